@@ -1,0 +1,42 @@
+// Keys for the line editor: bytes from the terminal decoded into keys, or, with
+// standard input redirected, every byte a key of its own.
+#pragma once
+
+#include <cstdint>
+
+enum class KeyName {
+  Character,  // code holds the character code 0 to 255, control codes included
+  Backspace,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  Insert,
+  Delete,
+  PageUp,
+  PageDown,
+  CtrlLeft,
+  CtrlRight,
+  CtrlHome,
+  CtrlEnd,
+  CtrlPageUp,
+  CtrlPageDown,
+  ShiftTab,
+  Function,          // code holds 1 to 12
+  ModifiedFunction,  // Shift, Ctrl or Alt with a function key
+  AltBell,           // Alt with a letter, a top-row digit, minus or equals
+  Ignored,           // any other key, and sequences not understood
+  EndOfInput,        // redirected standard input has no more bytes
+};
+
+struct Key {
+  KeyName name;
+  std::uint8_t code;
+};
+
+// Waits for the next key, costing no CPU while it waits; the display is flushed first.
+Key ReadKey();
+bool KeyWaiting();
+void DiscardTypeAhead();

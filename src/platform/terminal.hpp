@@ -1,0 +1,11 @@
+// The controlling terminal: opened once if there is one, raw mode while keys are
+// read from it, and everything given back on every way out.
+#pragma once
+
+bool TerminalPresent();
+int TerminalDescriptor();  // -1 without a terminal
+void EnterRawMode();
+void LeaveRawMode();
+// Gives back termios, cursor shape and visibility, colours and scroll region.
+// Async-signal-safe: the signal handlers call it.
+void RestoreTerminal();
