@@ -9,3 +9,10 @@ void LeaveRawMode();
 // Gives back termios, cursor shape and visibility, colours and scroll region.
 // Async-signal-safe: the signal handlers call it.
 void RestoreTerminal();
+
+// Signals (a resize, a continue after a stop) only note an event here, async-signal-
+// safely; the descriptor becomes readable, and whoever waits for a key serves it
+// outside the handler: raw mode again if it was on, the new size, a full redraw.
+void NoteTerminalEvent();
+int TerminalEventDescriptor();
+void ServeTerminalEvents();
