@@ -4,20 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
+#include "fpu_outcomes.hpp"
 #include "platform/fpu.hpp"
-
-struct ArithmeticFaultRaised : std::runtime_error {
-  explicit ArithmeticFaultRaised(ArithmeticFault raised)
-      : std::runtime_error("arithmetic fault"), fault(raised) {}
-  ArithmeticFault fault;
-};
-
-inline void ThrowArithmeticFault(ArithmeticFault fault) {
-  throw ArithmeticFaultRaised(fault);
-}
 
 inline std::string ModeName(const testing::TestParamInfo<ArithmeticMode>& info) {
   return info.param == ArithmeticMode::Hardware ? "Hardware" : "Software";
@@ -43,3 +33,12 @@ class EachArithmeticMode : public testing::TestWithParam<ArithmeticMode> {
 #define INSTANTIATE_FOR_EACH_ARITHMETIC_MODE(suite) \
   INSTANTIATE_TEST_SUITE_P(                         \
       Modes, suite, testing::Values(ArithmeticMode::Hardware, ArithmeticMode::Software), ModeName)
+
+constexpr Extended MakeExtended(std::uint16_t sign_exponent, std::uint64_t significand) {
+  return {significand, sign_exponent};
+}
+
+inline void PrintTo(const Extended& value, std::ostream* out) {
+  *out << std::hex << std::showbase << value.sign_exponent << ":" << value.significand << std::dec
+       << std::noshowbase;
+}
