@@ -34,6 +34,7 @@ enum class KeyName {
 struct Key {
   KeyName name;
   std::uint8_t code;
+  friend bool operator==(const Key&, const Key&) = default;
 };
 
 // Waits for the next key, costing no CPU while it waits; the display is flushed first.
