@@ -39,5 +39,13 @@ struct Key {
 
 // Waits for the next key, costing no CPU while it waits; the display is flushed first.
 Key ReadKey();
+// With standard input redirected, true until its end has been read: more may follow.
 bool KeyWaiting();
 void DiscardTypeAhead();
+
+// The one place where tests stand in for the terminal: keys from a script instead.
+struct KeySource {
+  Key (*read_key)();
+  bool (*key_waiting)();
+};
+void ReplaceKeySource(const KeySource* source);  // nullptr gives the real keyboard back
