@@ -34,9 +34,18 @@ enum class KeyName {
 struct Key {
   KeyName name;
   std::uint8_t code;
+  friend bool operator==(const Key&, const Key&) = default;
 };
 
 // Waits for the next key, costing no CPU while it waits; the display is flushed first.
 Key ReadKey();
+// With standard input redirected, true until its end has been read: more may follow.
 bool KeyWaiting();
 void DiscardTypeAhead();
+
+// The one place where tests stand in for the terminal: keys from a script instead.
+struct KeySource {
+  Key (*read_key)();
+  bool (*key_waiting)();
+};
+void ReplaceKeySource(const KeySource* source);  // nullptr gives the real keyboard back
