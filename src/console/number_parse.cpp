@@ -15,8 +15,9 @@ constexpr int kSignificantDigits = 18;
 // Saturating the exponent keeps a 255-digit exponent from overflowing; anything this
 // far out is already zero or too large.
 constexpr int kExponentLimit = 100000;
-// At least 1 and below 10^18 is the significand; from 10^39 up every value is too
-// large for a Single, and below 10^-46 every value rounds to zero.
+// The significand lies from 1 to below 10^18: with a larger decimal exponent the value
+// is at least 10^39, too large for a Single; with a smaller one it is below 10^-46,
+// which rounds to zero in both steps.
 constexpr int kLargestDecimalExponent = 38;
 constexpr int kSmallestDecimalExponent = -64;
 
@@ -172,8 +173,9 @@ SingleResult DecimalToSingle(std::uint64_t significand, int exponent, bool negat
   int binary_exponent = 0;
   bool sticky = false;
   if (exponent >= 0) {
-    for (int left = exponent; left > 0; left -= 9)
+    for (int left = exponent; left > 0; left -= 9) {
       MultiplySmall(wide, kPowersOfTen[left < 9 ? left : 9]);
+    }
   } else {
     // 10^-k = 2^-k / 5^k; the shift leaves at least 64 bits of quotient.
     const int k = -exponent;
