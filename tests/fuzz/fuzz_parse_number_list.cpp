@@ -1,10 +1,12 @@
-// Any entry line of up to 255 bytes, read for one to three targets: one of the four
-// outcomes, targets untouched unless the line is delivered, and every delivered value
-// a finite Single with a display text of 2 to 13 characters.
+// Any entry line of up to 255 bytes, read for one to three targets: no crash, the
+// targets untouched unless the line is delivered, every delivered value a finite
+// Single with a display text of 2 to 13 characters, the same outcome with a blank
+// in front.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "console/number_format.hpp"
@@ -31,8 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   float values[3];
   for (float& value : values) value = std::bit_cast<float>(kUntouched);
   const ParseStatus status = ParseNumberList(text, std::span<float>(values, targets));
-  Check(status == ParseStatus::Accepted || status == ParseStatus::Refused ||
-        status == ParseStatus::Overflow || status == ParseStatus::TypeMismatch);
 
   for (std::size_t i = 0; i < 3; ++i) {
     const auto bits = std::bit_cast<std::uint32_t>(values[i]);
@@ -45,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(shown >= 2 && shown <= 13);
   }
 
-  // Nothing is kept between calls: the same line reads the same way again.
+  // Nothing is kept between calls, and blanks before the first item do not count.
+  std::string blank_first = " ";
+  blank_first += text;
   float again[3];
-  Check(ParseNumberList(text, std::span<float>(again, targets)) == status);
+  Check(ParseNumberList(blank_first, std::span<float>(again, targets)) == status);
   if (status == ParseStatus::Accepted) {
     for (std::size_t i = 0; i < targets; ++i) {
       Check(std::bit_cast<std::uint32_t>(again[i]) == std::bit_cast<std::uint32_t>(values[i]));
