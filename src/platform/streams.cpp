@@ -42,10 +42,16 @@ constexpr DeviceErrorRow kDeviceErrors[] = {
 
 }  // namespace
 
-bool StandardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
-bool StandardInputIsConsole() { return isatty(STDIN_FILENO) == 1; }
+bool StandardOutputIsConsole() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+bool StandardInputIsConsole() {
+  return isatty(STDIN_FILENO) == 1;
+}
 
-void SetDeviceErrorHandler(DeviceErrorHandler handler) { streams.device_error_handler = handler; }
+void SetDeviceErrorHandler(DeviceErrorHandler handler) {
+  streams.device_error_handler = handler;
+}
 
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
   while (count > 0) {
