@@ -102,10 +102,9 @@ void AppendCsi(std::string& out, int parameter, char final_byte) {
   out += final_byte;
 }
 
-// A line feed only moves down: never on the bottom of the scroll region or of the
-// terminal, where it would scroll.
+// A line feed only moves down: never on the bottom of the scroll region, where it
+// would scroll. (Moves never go below the terminal's last row.)
 bool LineFeedMovesDown(int row, const Geometry& geometry) {
-  if (row >= geometry.terminal_rows) return false;
   return !(geometry.region && row == geometry.model_rows - 1);
 }
 
@@ -341,7 +340,8 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
 }
 
 Row TargetRow(const DisplayMemory& display, int model_row, const Geometry& geometry) {
-  Row row = {};
+  Row row;
+  row.fill(kErased);
   for (int column = 1; column <= geometry.visible_columns; ++column) {
     row[static_cast<std::size_t>(column)] = VisualOf(display.cells[model_row - 1][column - 1]);
   }
@@ -391,6 +391,7 @@ void Redraw(Writer& writer, const Geometry& geometry) {
   writer.pen = kDefaultPen;
   for (Row& row : renderer.shown) row.fill(kErased);
   renderer.cursor_state_known = false;
+  renderer.scrolls = 0;
 }
 
 // A scroll of the text area is sent as a scroll of the scroll region, when that leaves
@@ -498,16 +499,12 @@ void NoteBell() {
 void RenderDisplay(const DisplayMemory& display, std::string& out) {
   const Geometry geometry = GeometryFor(display);
   Writer writer = {{}, renderer.cursor, renderer.pen};
+  if (renderer.redraw) Redraw(writer, geometry);
+  // Hidden before drawing, shown after it: the cursor does not run across the screen.
   if (!display.cursor_shown && (!renderer.cursor_state_known || renderer.cursor_visible)) {
     writer.out += "\x1b[?25l";
     renderer.cursor_state_known = true;
     renderer.cursor_visible = false;
-  }
-  if (renderer.redraw || geometry.model_rows != renderer.geometry.model_rows ||
-      geometry.top != renderer.geometry.top) {
-    // A moved window on a short terminal is drawn as differences, not cleared.
-    if (renderer.redraw) Redraw(writer, geometry);
-    renderer.scrolls = 0;
   }
   renderer.geometry = geometry;
   renderer.redraw = false;
