@@ -4,6 +4,13 @@
 
 bool TerminalPresent();
 int TerminalDescriptor();  // -1 without a terminal
+
+struct TerminalSize {
+  int rows;
+  int columns;  // both 0 without a terminal or when it reports no size
+};
+TerminalSize GetTerminalSize();
+
 void EnterRawMode();
 void LeaveRawMode();
 // Gives back termios, cursor shape and visibility, colours and scroll region.
