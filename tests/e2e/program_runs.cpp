@@ -37,7 +37,9 @@ std::string ReadFile(const std::string& path) {
   return contents.str();
 }
 
-int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitCodeOf(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Runs a shell command line and gives its standard output.
 std::string Capture(const std::string& command) {
@@ -182,7 +184,9 @@ TmuxRun::TmuxRun() : socket_("zephorin_e2e_" + std::to_string(getpid())) {
   unlink(config.c_str());
 }
 
-TmuxRun::~TmuxRun() { Tmux("kill-server"); }
+TmuxRun::~TmuxRun() {
+  Tmux("kill-server");
+}
 
 std::string TmuxRun::Tmux(const std::string& arguments) {
   return Capture("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
@@ -194,7 +198,9 @@ void TmuxRun::Keys(const std::vector<std::string>& keys) {
   Tmux(arguments);
 }
 
-void TmuxRun::Literal(const std::string& text) { Tmux("send-keys -l '" + text + "'"); }
+void TmuxRun::Literal(const std::string& text) {
+  Tmux("send-keys -l '" + text + "'");
+}
 
 std::vector<std::string> TmuxRun::Rows() {
   std::vector<std::string> rows = SplitRows(Tmux("capture-pane -p"));
@@ -230,8 +236,7 @@ bool TmuxRun::WaitForText(const std::string& text) {
 std::pair<int, int> TmuxRun::Cursor() {
   int column = 0;
   int row = 0;
-  std::sscanf(Tmux("display-message -p '#{cursor_x} #{cursor_y}'").c_str(), "%d %d", &column,
-              &row);
+  std::sscanf(Tmux("display-message -p '#{cursor_x} #{cursor_y}'").c_str(), "%d %d", &column, &row);
   return {column + 1, row + 1};
 }
 

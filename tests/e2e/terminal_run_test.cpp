@@ -20,7 +20,9 @@ std::string TrimRight(std::string row) {
 }
 
 // Row r (from 1) without its trailing blanks.
-std::string Row(const Rows& rows, int r) { return TrimRight(rows[static_cast<std::size_t>(r - 1)]); }
+std::string Row(const Rows& rows, int r) {
+  return TrimRight(rows[static_cast<std::size_t>(r - 1)]);
+}
 
 bool RowIs(TmuxRun& tmux, int r, const std::string& text) {
   return tmux.WaitFor([&](const Rows& rows) { return Row(rows, r) == text; });
@@ -128,8 +130,9 @@ TEST(TerminalRun, CtrlTShowsAndRemovesTheLabelRow) {
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
   tmux.Literal("12");
   tmux.Keys({"C-t"});
-  ASSERT_TRUE(RowIs(tmux, 25, "1       2       3       4       5       6       7       8       "
-                              "9       10"));
+  ASSERT_TRUE(RowIs(tmux, 25,
+                    "1       2       3       4       5       6       7       8       "
+                    "9       10"));
   EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12");
   EXPECT_EQ(tmux.Cursor(), std::make_pair(25, 11));
   tmux.Keys({"C-t"});
@@ -143,7 +146,9 @@ TEST(TerminalRun, UnknownSequencesAndBytesNeverShowRaw) {
   TmuxRun tmux;
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
   // An unknown CSI, a private report, F1, a heart in UTF-8, an e acute, Ctrl+A.
-  tmux.Bytes("\x1b[1;2;3X\x1b[?6c\x1bOP\xe2\x99\xa5" "1\xc3\xa9\x01");
+  tmux.Bytes(
+      "\x1b[1;2;3X\x1b[?6c\x1bOP\xe2\x99\xa5"
+      "1\xc3\xa9\x01");
   ASSERT_TRUE(tmux.WaitFor([](const Rows& rows) { return rows[10].size() > 23; }));
   const std::string row = Row(tmux.Rows(), 11);
   EXPECT_EQ(row.substr(0, 23), kDegrees + "1");
