@@ -28,6 +28,9 @@ struct ConsoleStatus {
 
 // Start-up: takes note of the screen found and of the console status, touching nothing.
 void TakeNoteOfScreen();
+// The same with the screen and the console status given, as the tests set them; the
+// whole record starts afresh.
+void TakeNoteOfScreen(ScreenSize found, ConsoleStatus status);
 ConsoleStatus GetConsoleStatus();
 
 void ClearScreen();
