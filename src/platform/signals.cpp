@@ -99,7 +99,9 @@ void OnStopSignal(int signal_number) {
   SetDefault(signal_number);
   Unblock(signal_number);
   raise(signal_number);
-  // Continued: the continue handler has noted the event; stop the same way next time.
+  // Continued, or not stopped at all (an orphaned process group ignores the stop):
+  // either way the terminal is taken again where the keys are waited for.
+  NoteTerminalEvent();
   sigset_t mask;
   sigemptyset(&mask);
   Install(signal_number, OnStopSignal, mask);
