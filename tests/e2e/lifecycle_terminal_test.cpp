@@ -19,6 +19,13 @@
 #include <string>
 #include <thread>
 
+#include "console/screen_output.hpp"
+#include "lifecycle/error_report.hpp"
+#include "lifecycle/fault_handlers.hpp"
+#include "platform/fpu.hpp"
+#include "platform/signals.hpp"
+#include "platform/streams.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -32,7 +39,11 @@ bool SameSettings(const termios& a, const termios& b) {
 // terminal of a session whose leader waits for it, so that a stop really stops.
 class TerminalSession {
  public:
-  TerminalSession() {
+  // The program itself, with one more environment entry if given; or, in its place,
+  // a function of this test program that ends the way the program would.
+  explicit TerminalSession(const char* extra_environment = nullptr,
+                           void (*in_place_of_program)() = nullptr)
+      : extra_environment_(extra_environment), in_place_of_program_(in_place_of_program) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -149,9 +160,13 @@ class TerminalSession {
       close(events);
       char program_path[] = ZEPHORIN_BINARY;
       char* argv[] = {program_path, nullptr};
+      if (in_place_of_program_ != nullptr) {
+        in_place_of_program_();
+        _exit(126);
+      }
       char term[] = "TERM=xterm-256color";
       char locale[] = "LC_ALL=C.UTF-8";
-      char* envp[] = {term, locale, nullptr};
+      char* envp[] = {term, locale, const_cast<char*>(extra_environment_), nullptr};
       execve(program_path, argv, envp);
       _exit(127);
     }
@@ -199,6 +214,8 @@ class TerminalSession {
     }
   }
 
+  const char* extra_environment_;
+  void (*in_place_of_program_)();
   int master_ = -1;
   int slave_ = -1;
   int events_ = -1;
@@ -310,6 +327,51 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   LetThePausePass();
   session.Type(" ");
   EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+// The text is outside input: on the console it goes into the display memory, which
+// the first clear of the screen wipes before anything is drawn.
+TEST(TerminalEndings, No87TextNeverReachesTheTerminalRaw) {
+  TerminalSession session("NO87=\x1b[31mSHOULD NOT SHOW");
+  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  session.Type("\x03");
+  ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
+  LetThePausePass();
+  session.Type("x");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_EQ(session.Output().find("SHOULD NOT SHOW"), std::string::npos);
+  EXPECT_EQ(session.Output().find("\x1b[31m"), std::string::npos);
+}
+
+void DivideByZero() {
+  Divide(WidenSingle(1.0f), WidenSingle(0.0f));
+}
+
+// Start-up as the program has it, then an x87 fault in the dialogue's own arithmetic.
+void FaultInTheDialogue() {
+  PrepareStandardStreams();
+  SetDeviceErrorHandler(RaiseRunTimeError);
+  SelectArithmeticMode(ArithmeticMode::Hardware);
+  InstallFaultHandlers();
+  TakeNoteOfScreen();
+  EnterArithmeticEnvironment();
+  ClearScreen();
+  PrintText("          before the fault", ItemEnd::EndOfLine);
+  SetCodeLocation(0x0097);
+  RunWithFaultRecovery(DivideByZero);
+}
+
+TEST(TerminalEndings, AFaultOnTheConsoleIsReportedThenAsksForAKey) {
+  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
+  TerminalSession session(nullptr, FaultInTheDialogue);
+  ASSERT_TRUE(session.WaitForOutput("Division by zero in module ZEPHORIN at address 0000:0097"));
+  ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
+  LetThePausePass();
+  EXPECT_TRUE(session.Running());
+  session.Type("\x1b[B");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_EQ(session.UnreadInput(), 0);
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
 }
 
