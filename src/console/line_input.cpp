@@ -7,6 +7,7 @@
 #include "console/number_parse.hpp"
 #include "console/screen_output.hpp"
 #include "lifecycle/error_report.hpp"
+#include "lifecycle/message_catalogue.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/terminal.hpp"
 #include "platform/video.hpp"
@@ -138,12 +139,16 @@ Edit EditOf(Key key) {
   return Edit::Nothing;
 }
 
-// The catalogue rows that entry writes: ReportText 0, NumberedError 6 and 13.
-constexpr CountedText kRedoFromStart = "Redo from start";
-constexpr CountedText kOverflow = "Overflow";
-constexpr CountedText kTypeMismatch = "Type mismatch";
+// The catalogue rows that entry writes.
+constexpr std::uint8_t kRedoFromStart = 0;  // ReportText
+constexpr std::uint8_t kOverflow = 6;       // NumberedError
+constexpr std::uint8_t kTypeMismatch = 13;  // NumberedError
+
+constexpr EntryTerminal kRealTerminal = {ReadKey, KeyWaiting, SoundBell, EnterRawMode,
+                                         LeaveRawMode};
 
 struct EntryState {
+  const EntryTerminal* terminal = &kRealTerminal;
   std::array<std::uint8_t, kLongestEntry> text{};
   int length = 0;
   int cursor = 0;
@@ -217,7 +222,7 @@ void PlaceCharacters(const std::uint8_t* characters, int count) {
   const int new_length =
       entry.insert_mode ? entry.length + count : std::max(entry.length, entry.cursor + count);
   if (new_length > kLongestEntry) {
-    SoundBell();
+    entry.terminal->sound_bell();
     return;
   }
   std::uint8_t* at = entry.text.data() + entry.cursor;
@@ -335,7 +340,7 @@ bool Apply(Edit edit) {
       PlaceCursor(entry.length);
       RaiseRunTimeError(kInputPastEndOfFile);
     case Edit::Bell:
-      SoundBell();
+      entry.terminal->sound_bell();
       break;
     case Edit::Type:
     case Edit::InsertOff:
@@ -385,16 +390,16 @@ void EndEntryLine(CountedText text) {
 
 CountedText ReadEntryLine() {
   const bool from_terminal = GetConsoleStatus().input_is_console;
-  if (from_terminal) EnterRawMode();
+  if (from_terminal) entry.terminal->enter_raw_mode();
   SetEntryEcho(true);
   StartEntry();
   for (;;) {
-    if (entry.group_count > 0 && !KeyWaiting()) PlaceGroup();
+    if (entry.group_count > 0 && !entry.terminal->key_waiting()) PlaceGroup();
     if (entry.on_screen) {
       PlaceCursor(entry.cursor);
       ShowCursor(entry.insert_mode ? CursorShape::Insert : CursorShape::Normal);
     }
-    const Key key = ReadKey();
+    const Key key = entry.terminal->read_key();
     if (entry.on_screen) HideCursor();
     const Edit edit = EditOf(key);
     if (edit == Edit::Type) {
@@ -406,7 +411,7 @@ CountedText ReadEntryLine() {
     if (Apply(edit)) break;
   }
   SetEntryEcho(false);
-  if (from_terminal) LeaveRawMode();
+  if (from_terminal) entry.terminal->leave_raw_mode();
   return {reinterpret_cast<const char*>(entry.text.data()), static_cast<std::size_t>(entry.length)};
 }
 
@@ -423,10 +428,15 @@ void InputNumbers(CountedText prompt, std::span<float* const> targets) {
     }
     if (status != ParseStatus::Refused) {
       LineBreak();
-      WriteText(status == ParseStatus::Overflow ? kOverflow : kTypeMismatch);
+      WriteText(ReportMessage(MessageGroup::NumberedError,
+                              status == ParseStatus::Overflow ? kOverflow : kTypeMismatch));
     }
     LineBreak();
-    WriteText(kRedoFromStart);
+    WriteText(ReportMessage(MessageGroup::ReportText, kRedoFromStart));
     LineBreak();
   }
+}
+
+void ReplaceEntryTerminal(const EntryTerminal* terminal) {
+  entry.terminal = terminal != nullptr ? terminal : &kRealTerminal;
 }

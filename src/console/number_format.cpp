@@ -30,9 +30,10 @@ void MultiplySmall(Wide& wide, std::uint32_t factor) {
   }
 }
 
-std::uint32_t DivideSmall(Wide& wide, std::uint32_t divisor) {
+// Divides the lowest used limbs, the others being zero.
+std::uint32_t DivideSmall(Wide& wide, int used, std::uint32_t divisor) {
   std::uint64_t remainder = 0;
-  for (int i = kLimbs - 1; i >= 0; --i) {
+  for (int i = used - 1; i >= 0; --i) {
     const std::uint64_t current = remainder << 32 | wide[i];
     wide[i] = static_cast<std::uint32_t>(current / divisor);
     remainder = current % divisor;
@@ -40,11 +41,9 @@ std::uint32_t DivideSmall(Wide& wide, std::uint32_t divisor) {
   return static_cast<std::uint32_t>(remainder);
 }
 
-bool IsZero(const Wide& wide) {
-  for (std::uint32_t limb : wide) {
-    if (limb != 0) return false;
-  }
-  return true;
+int UsedLimbs(const Wide& wide, int used) {
+  while (used > 0 && wide[used - 1] == 0) --used;
+  return used;
 }
 
 // The decimal digits of a nonzero wide integer, most significant first.
@@ -57,8 +56,8 @@ DecimalDigits ToDecimal(Wide wide) {
   // Groups of nine digits from the low end, written right to left.
   std::array<char, 128> reversed{};
   int count = 0;
-  while (!IsZero(wide)) {
-    std::uint32_t group = DivideSmall(wide, 1000000000);
+  for (int used = UsedLimbs(wide, kLimbs); used > 0; used = UsedLimbs(wide, used)) {
+    std::uint32_t group = DivideSmall(wide, used, 1000000000);
     for (int i = 0; i < 9; ++i) {
       reversed[count++] = static_cast<char>('0' + group % 10);
       group /= 10;
@@ -85,8 +84,12 @@ std::string FormatNumber(float value) {
   if (biased == 0 && fraction == 0) return " 0";
 
   // value = significand * 2^exponent = significand * 5^-exponent / 10^-exponent
-  const std::uint32_t significand = biased == 0 ? fraction : fraction | 0x800000;
-  const int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
+  std::uint32_t significand = biased == 0 ? fraction : fraction | 0x800000;
+  int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
+  // Fewer powers of five to carry for values such as .5 or 7.5.
+  const int zero_bits = std::countr_zero(significand);
+  significand >>= zero_bits;
+  exponent += zero_bits;
   Wide wide{};
   wide[0] = significand;
   int decimal_places = 0;

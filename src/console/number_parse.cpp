@@ -15,8 +15,9 @@ constexpr int kSignificantDigits = 18;
 // Saturating the exponent keeps a 255-digit exponent from overflowing; anything this
 // far out is already zero or too large.
 constexpr int kExponentLimit = 100000;
-// At least 1 and below 10^18 is the significand; from 10^39 up every value is too
-// large for a Single, and below 10^-46 every value rounds to zero.
+// The significand lies from 1 to below 10^18: with a larger decimal exponent the value
+// is at least 10^39, too large for a Single; with a smaller one it is below 10^-46,
+// which rounds to zero in both steps.
 constexpr int kLargestDecimalExponent = 38;
 constexpr int kSmallestDecimalExponent = -64;
 
@@ -134,8 +135,24 @@ int BitLength(const Wide& wide) {
   return 0;
 }
 
-bool Bit(const Wide& wide, int index) {
-  return (wide[index / 32] >> (index % 32) & 1) != 0;
+std::uint64_t Limb(const Wide& wide, int index) {
+  return index < kLimbs ? wide[index] : 0;
+}
+
+// The 64 bits from bit low up.
+std::uint64_t BitsFrom(const Wide& wide, int low) {
+  const int limb = low / 32;
+  const int rest = low % 32;
+  const std::uint64_t lower = Limb(wide, limb) | Limb(wide, limb + 1) << 32;
+  if (rest == 0) return lower;
+  return lower >> rest | Limb(wide, limb + 2) << (64 - rest);
+}
+
+bool AnyBitBelow(const Wide& wide, int low) {
+  for (int i = 0; i < low / 32; ++i) {
+    if (wide[i] != 0) return true;
+  }
+  return low % 32 != 0 && (wide[low / 32] & ((std::uint32_t{1} << (low % 32)) - 1)) != 0;
 }
 
 constexpr std::array<std::uint32_t, 10> kPowersOfTen = {
@@ -156,8 +173,9 @@ SingleResult DecimalToSingle(std::uint64_t significand, int exponent, bool negat
   int binary_exponent = 0;
   bool sticky = false;
   if (exponent >= 0) {
-    for (int left = exponent; left > 0; left -= 9)
+    for (int left = exponent; left > 0; left -= 9) {
       MultiplySmall(wide, kPowersOfTen[left < 9 ? left : 9]);
+    }
   } else {
     // 10^-k = 2^-k / 5^k; the shift leaves at least 64 bits of quotient.
     const int k = -exponent;
@@ -173,10 +191,12 @@ SingleResult DecimalToSingle(std::uint64_t significand, int exponent, bool negat
   // The leading 64 bits, the rest folded into sticky.
   const int length = BitLength(wide);
   std::uint64_t top = 0;
-  const int low = length > 64 ? length - 64 : 0;
-  for (int i = length - 1; i >= low; --i) top = top << 1 | (Bit(wide, i) ? 1 : 0);
-  for (int i = 0; i < low && !sticky; ++i) sticky = Bit(wide, i);
-  top <<= 64 - (length - low);
+  if (length > 64) {
+    top = BitsFrom(wide, length - 64);
+    sticky |= AnyBitBelow(wide, length - 64);
+  } else {
+    top = BitsFrom(wide, 0) << (64 - length);
+  }
   binary_exponent += length - 64;
 
   const Binary rounded = RoundToPrecision(top, sticky, binary_exponent, 53, -1074);

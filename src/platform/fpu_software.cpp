@@ -76,7 +76,7 @@ bool IsNaNOrUnsupported(const Unpacked& value) {
 }
 
 // A signalling NaN or an unsupported encoding faults; of two quiet NaNs the x87
-// gives back the one with the larger significand, the first on a tie.
+// gives back the one with the larger significand, the positive one on a tie.
 Extended NaNResult(Extended a_bits, const Unpacked& a, Extended b_bits, const Unpacked& b) {
   if (a.kind == Kind::SignalingNaN || a.kind == Kind::Unsupported || b.kind == Kind::SignalingNaN ||
       b.kind == Kind::Unsupported) {
@@ -84,7 +84,8 @@ Extended NaNResult(Extended a_bits, const Unpacked& a, Extended b_bits, const Un
   }
   if (a.kind != Kind::QuietNaN) return b_bits;
   if (b.kind != Kind::QuietNaN) return a_bits;
-  return b.significand > a.significand ? b_bits : a_bits;
+  if (a.significand != b.significand) return b.significand > a.significand ? b_bits : a_bits;
+  return a.negative ? b_bits : a_bits;
 }
 
 bool RoundsUp(uint64_t kept, uint64_t below, uint64_t half) {

@@ -17,7 +17,6 @@
 namespace {
 
 struct KeyboardState {
-  const KeySource* replaced = nullptr;
   std::array<std::uint8_t, 256> pending{};  // bytes read from the terminal, not decoded yet
   std::size_t pending_count = 0;
   bool timed_out = false;          // nothing followed the pending bytes within the wait
@@ -135,12 +134,10 @@ Key ReadRedirectedKey() {
 }  // namespace
 
 Key ReadKey() {
-  if (keyboard.replaced != nullptr) return keyboard.replaced->read_key();
   return InputIsTerminal() ? ReadTerminalKey() : ReadRedirectedKey();
 }
 
 bool KeyWaiting() {
-  if (keyboard.replaced != nullptr) return keyboard.replaced->key_waiting();
   if (!InputIsTerminal()) return !keyboard.input_ended;
   if (keyboard.pending_count > 0) return true;
   pollfd watched = {STDIN_FILENO, POLLIN, 0};
@@ -151,12 +148,8 @@ bool KeyWaiting() {
 }
 
 void DiscardTypeAhead() {
-  if (keyboard.replaced != nullptr || !InputIsTerminal()) return;
+  if (!InputIsTerminal()) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   keyboard.pending_count = 0;
   keyboard.skipping_sequence = false;
-}
-
-void ReplaceKeySource(const KeySource* source) {
-  keyboard.replaced = source;
 }

@@ -42,10 +42,3 @@ Key ReadKey();
 // With standard input redirected, true until its end has been read: more may follow.
 bool KeyWaiting();
 void DiscardTypeAhead();
-
-// The one place where tests stand in for the terminal: keys from a script instead.
-struct KeySource {
-  Key (*read_key)();
-  bool (*key_waiting)();
-};
-void ReplaceKeySource(const KeySource* source);  // nullptr gives the real keyboard back

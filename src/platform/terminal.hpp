@@ -2,6 +2,8 @@
 // read from it, and everything given back on every way out.
 #pragma once
 
+#include <string_view>
+
 bool TerminalPresent();
 int TerminalDescriptor();  // -1 without a terminal
 
@@ -11,11 +13,17 @@ struct TerminalSize {
 };
 TerminalSize GetTerminalSize();
 
+// All of the bytes, in one write where the terminal takes them; a terminal that has
+// gone away is not an error.
+void WriteTerminal(std::string_view bytes);
+
 void EnterRawMode();
 void LeaveRawMode();
 // Gives back termios, cursor shape and visibility, colours and scroll region.
 // Async-signal-safe: the signal handlers call it.
 void RestoreTerminal();
+// What RestoreTerminal sends; the renderer keeps it current after every flush.
+void SetTerminalRestoreBytes(std::string_view bytes);
 
 // Signals (a resize, a continue after a stop) only note an event here, async-signal-
 // safely; the descriptor becomes readable, and whoever waits for a key serves it

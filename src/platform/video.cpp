@@ -1,6 +1,14 @@
 #include "platform/video.hpp"
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "platform/terminal.hpp"
+#include "platform/terminal_renderer.hpp"
 
 namespace {
 
@@ -10,6 +18,7 @@ constexpr std::uint8_t kStartAttribute = 7;
 struct VideoState {
   DisplayMemory display = {80, 25, {}, 1, 1, false, CursorShape::Normal};
   bool mode_set = false;
+  bool renderer_reset = false;  // the renderer has yet to learn of the mode set
 };
 VideoState video;
 
@@ -38,6 +47,19 @@ void TeletypeLineFeed() {
   display.cursor_row = display.rows - 1;
 }
 
+RendererTerminal CurrentTerminal() {
+  static const bool utf8 = [] {
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }();
+  const char* term = std::getenv("TERM");
+  const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  const TerminalSize size = GetTerminalSize();
+  return {size.rows, size.columns, utf8, linux_console};
+}
+
 }  // namespace
 
 const DisplayMemory& Display() {
@@ -64,6 +86,7 @@ void SetDisplayMode(DisplayMode mode) {
   video.display.cursor_shown = false;
   video.display.cursor_shape = CursorShape::Normal;
   video.mode_set = true;
+  video.renderer_reset = true;
 }
 
 bool DisplayModeSet() {
@@ -85,6 +108,7 @@ void ScrollRowsUp(int first, int last, std::uint8_t fill) {
     }
   }
   BlankCells(last, last, fill);
+  if (first == 1 && last == video.display.rows - 1) NoteTextAreaScrolled();
 }
 
 void SetDisplayCursor(int row, int column) {
@@ -130,6 +154,26 @@ void TeletypeOutput(std::uint8_t code) {
   ++display.cursor_column;
 }
 
-// The terminal renderer follows; until then the display memory is simply not shown.
-void FlushDisplay() {}
-void SoundBell() {}
+void FlushDisplay() {
+  if (!video.mode_set || !TerminalPresent()) return;
+  if (video.renderer_reset) {
+    ResetRenderer(CurrentTerminal());
+    video.renderer_reset = false;
+  }
+  std::string bytes;
+  RenderDisplay(video.display, bytes);
+  WriteTerminal(bytes);
+  std::string restore;
+  RenderRestore(video.display, restore);
+  SetTerminalRestoreBytes(restore);
+}
+
+void SoundBell() {
+  NoteBell();
+}
+
+void RedrawDisplay() {
+  if (!video.mode_set) return;
+  video.renderer_reset = true;
+  FlushDisplay();
+}

@@ -55,6 +55,9 @@ void HideDisplayCursor();
 // Draws what differs on the terminal, in one write; called before every wait for a
 // key and at every end.
 void FlushDisplay();
+// After a resize or a continue: the terminal's size read again, everything drawn
+// afresh.
+void RedrawDisplay();
 // The console bell, sent with the next flush.
 void SoundBell();
 // Text written through the system's console output (the reports): teletype rules at

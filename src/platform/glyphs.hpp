@@ -1,0 +1,10 @@
+// How each character code 0-255 looks on a terminal: its code page 437 glyph in
+// UTF-8, or an ASCII stand-in where the terminal's codeset is not UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The glyph's bytes; a blank for the codes that show nothing (0, 32, 255).
+std::string_view GlyphBytes(std::uint8_t code, bool utf8);
+bool GlyphIsBlank(std::uint8_t code);

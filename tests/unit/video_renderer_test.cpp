@@ -1,0 +1,467 @@
+// The terminal renderer checked against a strict emulated terminal: after every flush
+// the terminal shows what the display memory holds (glyphs, colours, cursor), with
+// the few bytes that cursor advance, shifts of a row and region scrolls allow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "console/screen_output.hpp"
+#include "platform/glyphs.hpp"
+#include "platform/terminal_renderer.hpp"
+#include "terminal_emulator.hpp"
+
+namespace {
+
+// PC colour to SGR foreground, as the terminal facts give it.
+constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kSgrBackground[8] = {49, 44, 42, 46, 41, 45, 43, 47};
+
+char32_t DecodeGlyph(std::string_view bytes) {
+  const auto first = static_cast<unsigned char>(bytes[0]);
+  if (bytes.size() == 1) return first;
+  char32_t point = bytes.size() == 2 ? (first & 0x1F) : (first & 0x0F);
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    point = (point << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+  }
+  return point;
+}
+
+struct TerminalSetting {
+  int rows;
+  int columns;
+  bool utf8;
+  bool linux_console;
+};
+
+std::string CellDisagreement(const EmulatedCell& shown, const DisplayCell& cell, bool utf8) {
+  const bool blank = GlyphIsBlank(cell.code);
+  const char32_t glyph = blank ? U' ' : DecodeGlyph(GlyphBytes(cell.code, utf8));
+  const int background = kSgrBackground[(cell.attribute >> 4) & 7];
+  if (shown.glyph != glyph) return "glyph of code " + std::to_string(cell.code);
+  if (shown.background != background) return "background";
+  if (blank) return {};
+  if (shown.foreground != kSgrForeground[cell.attribute & 15]) return "foreground";
+  if (shown.blink != ((cell.attribute & 128) != 0)) return "blink";
+  return {};
+}
+
+// Where the terminal shows the display memory, given the model row on its first row.
+std::string Disagreement(const Emulator& terminal, const DisplayMemory& display, bool utf8,
+                         int top) {
+  const int rows = std::min(display.rows, terminal.rows);
+  const int columns = std::min(display.columns, terminal.columns);
+  for (int row = 1; row <= terminal.rows; ++row) {
+    for (int column = 1; column <= terminal.columns; ++column) {
+      const EmulatedCell& shown = terminal.cells[row - 1][column - 1];
+      std::string problem;
+      if (row <= rows && column <= columns) {
+        problem = CellDisagreement(shown, display.cells[top + row - 2][column - 1], utf8);
+      } else if (shown.glyph != U' ' || shown.background != 49) {
+        problem = "outside the model";
+      }
+      if (!problem.empty()) {
+        return problem + " at terminal " + std::to_string(row) + "," + std::to_string(column) +
+               ": row shows [" + EmulatedRowText(terminal, row) + "]";
+      }
+    }
+  }
+  if (terminal.cursor_visible != display.cursor_shown) return "cursor visibility";
+  if (display.cursor_shown) {
+    const int row = display.cursor_row - top + 1;
+    const int column = std::min({display.cursor_column, display.columns, columns});
+    if (terminal.row != row || terminal.column != column) {
+      return "cursor at " + std::to_string(terminal.row) + "," + std::to_string(terminal.column) +
+             " instead of " + std::to_string(row) + "," + std::to_string(column);
+    }
+  }
+  return {};
+}
+
+class Renderer : public ::testing::Test {
+ protected:
+  void Start(ScreenSize model, TerminalSetting setting) {
+    setting_ = setting;
+    TakeNoteOfScreen(model, {true, true});
+    ClearScreen();
+    ResetRenderer({setting.rows, setting.columns, setting.utf8, setting.linux_console});
+    terminal_ = MakeEmulator(setting.rows, setting.columns);
+    // Whatever the terminal showed before must go.
+    for (auto& line : terminal_.cells) {
+      for (EmulatedCell& cell : line) cell.glyph = U'G';
+    }
+  }
+
+  // Renders, feeds the terminal, and gives what was sent.
+  std::string Flush() {
+    std::string bytes;
+    RenderDisplay(Display(), bytes);
+    Feed(terminal_, bytes);
+    return bytes;
+  }
+
+  // Fails unless the terminal agrees with the display memory for some window top.
+  void ExpectAgreement(const std::string& context) {
+    const DisplayMemory& display = Display();
+    EXPECT_EQ(terminal_.errors, "") << context;
+    const int rows = std::min(display.rows, terminal_.rows);
+    std::string first_problem;
+    for (int top = 1; top <= display.rows - rows + 1; ++top) {
+      const std::string problem = Disagreement(terminal_, display, setting_.utf8, top);
+      if (problem.empty()) return;
+      if (first_problem.empty()) first_problem = problem;
+    }
+    ADD_FAILURE() << context << ": " << first_problem;
+  }
+
+  void Type(const std::string& text) {
+    for (const char c : text) WriteCharacter(static_cast<std::uint8_t>(c));
+  }
+
+  TerminalSetting setting_ = {};
+  Emulator terminal_;
+};
+
+constexpr TerminalSetting kXterm = {25, 80, true, false};
+
+// The dialogue's first screen, then an entry edited as the line editor does it:
+// characters written from the changed place to the end of the text, the cursor
+// shown where editing goes on.
+TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
+  Start({80, 25}, kXterm);
+  for (int i = 0; i < 5; ++i) PrintText("", ItemEnd::EndOfLine);
+  SetForeground(14);
+  PrintText("          CONVERSION LONGITUD DE GRADOS A HORAS", ItemEnd::EndOfLine);
+  PrintText("", ItemEnd::EndOfLine);
+  PrintText("", ItemEnd::EndOfLine);
+  SetForeground(7);
+  PrintText("          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO ", ItemEnd::EndOfLine);
+  PrintText("", ItemEnd::EndOfLine);
+  SetForeground(14);
+  Type("          grados..... ");
+  ShowCursor(CursorShape::Normal);
+  const std::string first_screen = Flush();
+  ExpectAgreement("first screen");
+  EXPECT_LE(first_screen.size(), 400u);
+
+  SetEntryEcho(true);
+  std::string entry;
+  for (int i = 0; i < 30; ++i) {
+    const char typed = static_cast<char>('a' + i % 26);
+    Type(std::string(1, typed));
+    entry += typed;
+    ShowCursor(CursorShape::Normal);
+    EXPECT_EQ(Flush(), std::string(1, typed));  // the terminal's own advance
+  }
+  ExpectAgreement("typed");
+
+  SetCursorPosition(11, 23);  // Home
+  ShowCursor(CursorShape::Normal);
+  EXPECT_EQ(Flush(), "\x1b[23G");
+
+  for (int i = 0; i < 5; ++i) {
+    entry.insert(entry.begin() + i, 'X');
+    SetCursorPosition(11, 23 + i);
+    Type(entry.substr(static_cast<std::size_t>(i)));
+    SetCursorPosition(11, 24 + i);
+    ShowCursor(CursorShape::Insert);
+    const std::string bytes = Flush();
+    ExpectAgreement("insertion " + std::to_string(i));
+    EXPECT_NE(bytes.find("\x1b[@"), std::string::npos) << "a shift of the tail, not a rewrite";
+    EXPECT_LE(bytes.size(), 12u);
+  }
+
+  SetCursorPosition(11, 23 + static_cast<int>(entry.size()));  // End
+  ShowCursor(CursorShape::Normal);
+  EXPECT_LE(Flush().size(), 10u);  // the shape back to normal is in it
+  ExpectAgreement("end");
+
+  for (int i = 0; i < 10; ++i) {
+    entry.pop_back();
+    const int column = 23 + static_cast<int>(entry.size());
+    SetCursorPosition(11, column);
+    WriteCharacter(' ');
+    SetCursorPosition(11, column);
+    ShowCursor(CursorShape::Normal);
+    EXPECT_LE(Flush().size(), 4u);
+    ExpectAgreement("backspace " + std::to_string(i));
+  }
+
+  // A backspace inside the text: the tail moves left by one.
+  entry.erase(entry.begin() + 3);
+  SetCursorPosition(11, 26);
+  Type(entry.substr(3) + " ");
+  SetCursorPosition(11, 26);
+  ShowCursor(CursorShape::Normal);
+  const std::string deletion = Flush();
+  EXPECT_NE(deletion.find("\x1b[P"), std::string::npos);
+  EXPECT_LE(deletion.size(), 9u);
+  ExpectAgreement("deletion inside");
+  SetEntryEcho(false);
+}
+
+TEST_F(Renderer, ALineBreakOnTheLastTextRowScrollsTheRegion) {
+  Start({80, 25}, kXterm);
+  ShowKeyLabels(true);
+  for (int row = 1; row <= 23; ++row) {
+    SetForeground(row % 16);
+    PrintText("line " + std::to_string(row) + std::string(60, '='), ItemEnd::EndOfLine);
+  }
+  PrintText("bottom of the text area", ItemEnd::Semicolon);
+  Flush();
+  ExpectAgreement("full");
+  LineBreak();
+  ShowCursor(CursorShape::Normal);
+  const std::string bytes = Flush();
+  ExpectAgreement("after one scroll");
+  EXPECT_LE(bytes.size(), 16u);
+  for (int i = 0; i < 7; ++i) LineBreak();
+  EXPECT_LE(Flush().size(), 24u);
+  ExpectAgreement("after seven scrolls");
+}
+
+TEST_F(Renderer, PendingWrapOnTheLastTextRowAndTheBottomRow) {
+  Start({80, 25}, kXterm);
+  SetCursorPosition(24, 1);
+  PrintText(std::string(80, 'w'), ItemEnd::Semicolon);
+  ShowCursor(CursorShape::Normal);
+  Flush();
+  ExpectAgreement("row 24 full, wrap pending");
+  WriteCharacter('n');
+  ShowCursor(CursorShape::Normal);
+  Flush();
+  ExpectAgreement("next character scrolled");
+  ShowKeyLabels(true);
+  SetCursorPosition(25, 1);
+  SetEntryEcho(true);
+  Type(std::string(80, 'z'));
+  SetEntryEcho(false);
+  ShowCursor(CursorShape::Insert);
+  Flush();
+  ExpectAgreement("bottom row full");
+  LineBreak();
+  Flush();
+  ExpectAgreement("line break from the bottom row");
+}
+
+TEST_F(Renderer, EveryCodeShowsAsItsGlyphAndNoControlByteIsSent) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8);
+    Start({80, 25}, {25, 80, utf8, false});
+    SetEntryEcho(true);
+    for (int code = 0; code < 256; ++code) {
+      SetForeground(code % 32);
+      WriteCharacter(static_cast<std::uint8_t>(code));
+    }
+    SetEntryEcho(false);
+    const std::string bytes = Flush();
+    ExpectAgreement("all codes");
+    for (const char byte : bytes) {
+      const auto value = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(value >= 0x20 || value == 0x1b || value == '\r' || value == '\n' || value == '\b')
+          << static_cast<int>(value);
+      if (!utf8) {
+        EXPECT_LT(value, 0x80);
+      }
+    }
+  }
+}
+
+TEST(Glyphs, CodePage437Forms) {
+  const struct {
+    std::uint8_t code;
+    const char* utf8;
+    char ascii;
+  } cases[] = {
+      {0x01, "\u263A", 'o'}, {0x07, "\u2022", '*'}, {0x0A, "\u25D9", '#'}, {0x10, "\u25BA", '>'},
+      {0x1B, "\u2190", '<'}, {0x41, "A", 'A'},      {0x7F, "\u2302", '^'}, {0x80, "\u00C7", 'C'},
+      {0xA4, "\u00F1", 'n'}, {0xB3, "\u2502", '|'}, {0xC4, "\u2500", '-'}, {0xC5, "\u253C", '+'},
+      {0xDB, "\u2588", '#'}, {0xE1, "\u00DF", 'B'}, {0xFE, "\u25A0", '#'}, {0x00, " ", ' '},
+      {0xFF, " ", ' '},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.code));
+    EXPECT_EQ(GlyphBytes(test.code, true), test.utf8);
+    EXPECT_EQ(GlyphBytes(test.code, false), std::string(1, test.ascii));
+  }
+}
+
+TEST_F(Renderer, CursorShapesAndVisibility) {
+  const struct {
+    bool linux_console;
+    const char* normal;
+    const char* insert;
+  } cases[] = {{false, "\x1b[3 q", "\x1b[1 q"}, {true, "\x1b[?2c", "\x1b[?4c"}};
+  for (const auto& test : cases) {
+    Start({80, 25}, {25, 80, true, test.linux_console});
+    ShowCursor(CursorShape::Normal);
+    EXPECT_NE(Flush().find(test.normal), std::string::npos);
+    ShowCursor(CursorShape::Insert);
+    EXPECT_EQ(Flush(), test.insert);
+    HideCursor();
+    EXPECT_EQ(Flush(), "\x1b[?25l");
+    ShowCursor(CursorShape::Insert);
+    EXPECT_EQ(Flush(), "\x1b[?25h");
+    EXPECT_EQ(Flush(), "");
+    ExpectAgreement("shapes");
+    EXPECT_EQ(test.linux_console ? terminal_.linux_cursor : terminal_.cursor_style,
+              test.linux_console ? 4 : 1);
+  }
+}
+
+TEST_F(Renderer, BellGoesWithTheNextFlushOnly) {
+  Start({80, 25}, kXterm);
+  Flush();
+  SoundBell();
+  EXPECT_EQ(Flush(), "\a");
+  EXPECT_EQ(Flush(), "");
+  EXPECT_EQ(terminal_.bells, 1);
+}
+
+TEST_F(Renderer, RestoreLeavesTheCursorBelowTheDialogue) {
+  Start({80, 25}, kXterm);
+  PrintText("Press Enter", ItemEnd::Semicolon);
+  ShowCursor(CursorShape::Insert);
+  Flush();
+  std::string restore;
+  RenderRestore(Display(), restore);
+  Feed(terminal_, restore);
+  EXPECT_EQ(terminal_.errors, "");
+  EXPECT_TRUE(terminal_.cursor_visible);
+  EXPECT_EQ(terminal_.cursor_style, 0);
+  EXPECT_EQ(terminal_.region_top, 1);
+  EXPECT_EQ(terminal_.region_bottom, 25);
+  EXPECT_EQ(terminal_.pen.foreground, 39);
+  EXPECT_EQ(terminal_.row, 2);  // a fresh line after the open one
+  EXPECT_EQ(terminal_.column, 1);
+
+  LineBreak();
+  Flush();
+  restore.clear();
+  RenderRestore(Display(), restore);
+  Feed(terminal_, restore);
+  EXPECT_EQ(terminal_.row, 2);  // already at the start of a line
+  EXPECT_EQ(terminal_.column, 1);
+}
+
+// Random operations on terminals of many shapes; the terminal must agree with the
+// display memory after every flush.
+TEST_F(Renderer, AgreesAfterEveryFlushOfRandomOperations) {
+  const struct {
+    ScreenSize model;
+    TerminalSetting terminal;
+  } cases[] = {
+      {{80, 25}, {25, 80, true, false}}, {{80, 25}, {30, 100, true, false}},
+      {{80, 25}, {25, 80, false, true}}, {{40, 25}, {25, 79, true, false}},
+      {{80, 43}, {43, 80, true, false}}, {{80, 50}, {50, 80, true, true}},
+      {{80, 25}, {20, 80, true, false}}, {{80, 25}, {10, 30, true, false}},
+      {{40, 25}, {3, 20, false, false}},
+  };
+  std::mt19937 random(20261231);
+  const auto below = [&random](int limit) {
+    return static_cast<int>(random() % static_cast<unsigned>(limit));
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.model.width << "x" << test.model.rows << " on "
+                                    << test.terminal.columns << "x" << test.terminal.rows);
+    Start(test.model, test.terminal);
+    const int width = test.model.width;
+    const int rows = test.model.rows;
+    for (int step = 0; step < 1500 && !HasFailure(); ++step) {
+      const int choice = below(100);
+      if (choice < 30) {
+        std::string text;
+        const int length = below(4) == 0 ? below(120) : below(12);
+        for (int i = 0; i < length; ++i) {
+          const int kind = below(10);
+          text += static_cast<char>(kind < 6 ? 'a' + below(26) : kind < 8 ? ' ' : below(256));
+        }
+        PrintText(text, below(3) == 0 ? ItemEnd::EndOfLine : ItemEnd::Semicolon);
+      } else if (choice < 40) {
+        SetEntryEcho(true);
+        for (int i = below(6); i >= 0; --i) WriteCharacter(static_cast<std::uint8_t>(below(256)));
+        SetEntryEcho(false);
+      } else if (choice < 50) {
+        LineBreak();
+      } else if (choice < 58) {
+        SetForeground(below(32));
+      } else if (choice < 66) {
+        SetCursorPosition(1 + below(rows), 1 + below(width + 1));
+      } else if (choice < 76) {
+        ShowCursor(below(2) == 0 ? CursorShape::Normal : CursorShape::Insert);
+      } else if (choice < 78) {
+        HideCursor();
+      } else if (choice < 79) {
+        ClearScreen();
+      } else if (choice < 80) {
+        // Any attribute, backgrounds included, straight into the display memory.
+        PutCell(1 + below(rows), 1 + below(width), static_cast<std::uint8_t>(below(256)),
+                static_cast<std::uint8_t>(below(256)));
+      } else if (choice < 83) {
+        ShowKeyLabels(!KeyLabelsShown());
+      } else if (choice < 88) {
+        for (int i = below(20); i >= 0; --i) {
+          const int kind = below(8);
+          TeletypeOutput(static_cast<std::uint8_t>(kind == 0   ? '\n'
+                                                   : kind == 1 ? '\r'
+                                                               : 'A' + below(26)));
+        }
+      } else {
+        // The line editor's insertion or deletion: the rest of a row rewritten one
+        // place further on or back.
+        const int row = 1 + below(rows - 1);
+        const int column = 1 + below(width - 1);
+        std::string tail;
+        for (int c = column; c <= width - 1; ++c) {
+          tail += static_cast<char>(Display().cells[row - 1][c - 1].code == 0
+                                        ? ' '
+                                        : Display().cells[row - 1][c - 1].code);
+        }
+        SetCursorPosition(row, column);
+        SetEntryEcho(true);
+        if (below(2) == 0) {
+          Type("I" + tail);
+        } else {
+          Type(tail.substr(1) + " ");
+        }
+        SetEntryEcho(false);
+        SetCursorPosition(row, column);
+        ShowCursor(CursorShape::Insert);
+      }
+      if (below(3) == 0) {
+        Flush();
+        ExpectAgreement("step " + std::to_string(step));
+      }
+    }
+    Flush();
+    ExpectAgreement("end");
+  }
+}
+
+TEST_F(Renderer, ResizeRedrawsWhatFits) {
+  Start({80, 25}, kXterm);
+  for (int row = 1; row <= 24; ++row) {
+    PrintText(std::to_string(row) + std::string(70, '-') + "|", ItemEnd::EndOfLine);
+  }
+  ShowCursor(CursorShape::Normal);
+  Flush();
+  ExpectAgreement("before");
+  for (const TerminalSetting setting :
+       {TerminalSetting{20, 60, true, false}, TerminalSetting{40, 120, true, false},
+        TerminalSetting{25, 80, true, false}}) {
+    ResetRenderer({setting.rows, setting.columns, setting.utf8, setting.linux_console});
+    setting_ = setting;
+    terminal_ = MakeEmulator(setting.rows, setting.columns);
+    for (auto& line : terminal_.cells) line.assign(setting.columns, EmulatedCell{U'R'});
+    Flush();
+    ExpectAgreement("after resizing to " + std::to_string(setting.columns) + "x" +
+                    std::to_string(setting.rows));
+    PrintText("more", ItemEnd::EndOfLine);
+    ShowCursor(CursorShape::Normal);
+    Flush();
+    ExpectAgreement("and writing on");
+  }
+}
+
+}  // namespace
