@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
 bool ReadExactly(int descriptor, void* buffer, std::size_t count) {
   auto* bytes = static_cast<char*>(buffer);
