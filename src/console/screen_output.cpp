@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr std::uint8_t kBlank = 32;
 constexpr std::size_t kLongestFittingItem = 255;
 constexpr int kLabelSlotWidth = 8;
 
