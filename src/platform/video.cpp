@@ -89,7 +89,6 @@ void SetDisplayMode(DisplayMode mode) {
   video.renderer_reset = true;
 }
 
-
 void PutCell(int row, int column, std::uint8_t code, std::uint8_t attribute) {
   CellAt(row, column) = {code, attribute};
 }
