@@ -1,26 +1,103 @@
-// Least form of the endings, until the full report with its catalogue is in place.
 #include "lifecycle/error_report.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include "console/screen_output.hpp"
+#include "lifecycle/message_catalogue.hpp"
+#include "lifecycle/report_line.hpp"
+#include "lifecycle/startup.hpp"
+#include "platform/fpu.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/process.hpp"
+#include "platform/streams.hpp"
+#include "platform/terminal.hpp"
+#include "platform/video.hpp"
 
 namespace {
-std::uint16_t code_position = 0;
+
+// The program's code lies at an address that changes from run to run and it is one
+// module, so the base is a constant: every report of every run names a step alike.
+constexpr std::uint16_t kCodeBase = 0x0000;
+
+constexpr std::uint8_t kHitAnyKey = 7;
+constexpr std::uint8_t kBreak = 13;
+
+struct ReportState {
+  std::uint16_t code_position = 0;
+  bool report_begun = false;
+};
+ReportState report;
+
+// Unbuffered and uncoloured; on the console through the teletype into the display
+// memory, so the screen model keeps the text.
+void WriteReportCharacter(std::uint8_t code) {
+  if (GetConsoleStatus().output_is_console) {
+    TeletypeOutput(code);
+  } else {
+    WriteStandardOutput(&code, 1);
+  }
 }
 
-void SetCodeLocation(std::uint16_t position) { code_position = position; }
+void WriteReportText(CountedText text) {
+  for (const char code : text) WriteReportCharacter(static_cast<std::uint8_t>(code));
+}
+
+void WriteLineBreak() {
+  WriteReportCharacter('\r');
+  WriteReportCharacter('\n');
+  NoteLineBreak();
+}
+
+bool BothStreamsConsole() {
+  const ConsoleStatus status = GetConsoleStatus();
+  return status.input_is_console && status.output_is_console;
+}
+
+// Redirected input has no type-ahead; draining it could wait on a pipe.
+void DiscardConsoleTypeAhead() {
+  if (GetConsoleStatus().input_is_console) DiscardTypeAhead();
+}
+
+void ReturnToSystemPrompt() {
+  // Raw mode first: a key typed during the pause must not echo.
+  EnterRawMode();
+  WriteLineBreak();
+  WriteReportText(ReportMessage(MessageGroup::ReportText, kHitAnyKey));
+  FlushDisplay();
+  PauseBriefly();
+  DiscardTypeAhead();
+  ReadKey();
+  // What is left of a key's sequence is not the shell's to read.
+  DiscardTypeAhead();
+  WriteLineBreak();
+}
+
+// Once a report is under way the run is over: a second ending (the report's own
+// write failing) ends it at once.
+void BeginReport() {
+  if (report.report_begun) EndProgram();
+  report.report_begun = true;
+}
+
+}  // namespace
+
+void SetCodeLocation(std::uint16_t position) {
+  report.code_position = position;
+}
 
 void RaiseRunTimeError(int number) {
-  char line[64];
-  const int length = std::snprintf(line, sizeof line, "\r\nError %d at %04X\r\n", number,
-                                   static_cast<unsigned>(code_position));
-  if (write(STDOUT_FILENO, line, static_cast<std::size_t>(length)) < 0) _exit(0);
-  std::exit(0);
+  BeginReport();
+  const CodeLocation location{kCodeBase, report.code_position};
+  LeaveArithmeticEnvironment();
+  WriteLineBreak();
+  WriteReportText(NumberedErrorLine(number, location).View());
+  WriteLineBreak();
+  if (BothStreamsConsole()) ReturnToSystemPrompt();
+  EndProgram();
 }
 
 void EndOnBreak() {
-  if (write(STDOUT_FILENO, "*Break*", 7) < 0) _exit(0);
-  std::exit(0);
+  BeginReport();
+  DiscardConsoleTypeAhead();
+  WriteReportText(ReportMessage(MessageGroup::ReportText, kBreak));
+  if (BothStreamsConsole()) ReturnToSystemPrompt();
+  EndProgram();
 }

@@ -1,9 +1,12 @@
 // The endings other than the normal one: the numbered run-time error report and the
-// break ending, the fault handlers that lead to them, and the dialogue's location.
+// break ending, and the step of the dialogue that a report names. Both can run inside
+// a signal handler: nothing on their path allocates or uses stdio.
 #pragma once
 
 #include <cstdint>
 
+// Also the device-error handler: a report that cannot itself be written ends the run
+// without another.
 [[noreturn]] void RaiseRunTimeError(int number);
 [[noreturn]] void EndOnBreak();
 

@@ -1,4 +1,5 @@
 // The fixed texts of the reports, the entries and start-up, keyed group x 256 + number.
+// A report shows "Unprintable error" where a key has no row.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +14,5 @@ enum class MessageGroup : std::uint8_t {
 };
 
 std::optional<CountedText> LookupMessage(MessageGroup group, std::uint8_t number);
+// The text a report shows for a key: its row, or NumberedError 255 when it has none.
+CountedText ReportMessage(MessageGroup group, std::uint8_t number);

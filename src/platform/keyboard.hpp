@@ -34,9 +34,11 @@ enum class KeyName {
 struct Key {
   KeyName name;
   std::uint8_t code;
+  friend bool operator==(const Key&, const Key&) = default;
 };
 
 // Waits for the next key, costing no CPU while it waits; the display is flushed first.
 Key ReadKey();
+// With standard input redirected, true until its end has been read: more may follow.
 bool KeyWaiting();
 void DiscardTypeAhead();

@@ -6,12 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
+// Start-up, before the first write: a closed pipe becomes a device error rather than
+// a silent death, and a closed standard stream stays closed for the program even
+// when other descriptors are opened later.
+void PrepareStandardStreams();
+
 bool StandardOutputIsConsole();
 bool StandardInputIsConsole();
 
 using DeviceErrorHandler = void (*)(int error_number);
 void SetDeviceErrorHandler(DeviceErrorHandler handler);
 
+// Short writes and interruptions are retried; async-signal-safe.
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count);
 // The next byte of standard input, or -1 at its end.
 int ReadStandardInputByte();

@@ -1,0 +1,126 @@
+// Time per extended operation in each arithmetic mode, on operands of the kind the
+// conversion meets: widened entries and quotients with all 64 bits in use.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <random>
+
+#include "platform/fpu.hpp"
+
+namespace {
+
+constexpr std::size_t kOperandCount = 1024;
+
+struct BenchOperands {
+  std::array<Extended, kOperandCount> a;
+  std::array<Extended, kOperandCount> b;
+  std::array<float, kOperandCount> singles;
+};
+
+// Nonzero values of both signs; half of them full-width quotients.
+BenchOperands MakeOperands() {
+  SelectArithmeticMode(ArithmeticMode::Software);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> entry(1.0f, 100000.0f);
+  BenchOperands operands;
+  const Extended fifteen = WidenSingle(15);
+  for (std::size_t i = 0; i < kOperandCount; ++i) {
+    const float sign = (random() & 1) != 0 ? -1.0f : 1.0f;
+    operands.singles[i] = sign * entry(random);
+    const Extended widened = WidenSingle(operands.singles[i]);
+    operands.a[i] = i % 2 == 0 ? widened : Divide(widened, fifteen);
+    operands.b[i] = Divide(WidenSingle(entry(random)), i % 3 == 0 ? fifteen : WidenSingle(3));
+  }
+  return operands;
+}
+
+const BenchOperands& Operands() {
+  static const BenchOperands operands = MakeOperands();
+  return operands;
+}
+
+bool EnterMode(benchmark::State& state) {
+  const ArithmeticMode mode =
+      state.range(0) == 0 ? ArithmeticMode::Hardware : ArithmeticMode::Software;
+  if (mode == ArithmeticMode::Hardware && !HardwareArithmeticPresent()) {
+    state.SkipWithError("no hardware arithmetic in this build");
+    return false;
+  }
+  Operands();
+  SelectArithmeticMode(mode);
+  EnterArithmeticEnvironment();
+  return true;
+}
+
+template <Extended (*Operation)(Extended, Extended)>
+void BinaryOperation(benchmark::State& state) {
+  if (!EnterMode(state)) return;
+  const BenchOperands& operands = Operands();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Operation(operands.a[i], operands.b[i]));
+    i = (i + 1) % kOperandCount;
+  }
+  LeaveArithmeticEnvironment();
+}
+
+void BM_FloorToWhole(benchmark::State& state) {
+  if (!EnterMode(state)) return;
+  const BenchOperands& operands = Operands();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FloorToWhole(operands.a[i]));
+    i = (i + 1) % kOperandCount;
+  }
+  LeaveArithmeticEnvironment();
+}
+
+void BM_Compare(benchmark::State& state) {
+  if (!EnterMode(state)) return;
+  const BenchOperands& operands = Operands();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Compare(operands.a[i], operands.b[i]));
+    i = (i + 1) % kOperandCount;
+  }
+  LeaveArithmeticEnvironment();
+}
+
+void BM_WidenSingle(benchmark::State& state) {
+  if (!EnterMode(state)) return;
+  const BenchOperands& operands = Operands();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(WidenSingle(operands.singles[i]));
+    i = (i + 1) % kOperandCount;
+  }
+  LeaveArithmeticEnvironment();
+}
+
+void BM_RoundToSingle(benchmark::State& state) {
+  if (!EnterMode(state)) return;
+  const BenchOperands& operands = Operands();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RoundToSingle(operands.a[i]));
+    i = (i + 1) % kOperandCount;
+  }
+  LeaveArithmeticEnvironment();
+}
+
+// Argument 0 runs the x87, 1 the integer arithmetic.
+#define ZEPHORIN_BOTH_MODES ArgName("software")->DenseRange(0, 1)
+
+BENCHMARK_TEMPLATE(BinaryOperation, Add)->Name("BM_Add")->ZEPHORIN_BOTH_MODES;
+BENCHMARK_TEMPLATE(BinaryOperation, Subtract)->Name("BM_Subtract")->ZEPHORIN_BOTH_MODES;
+BENCHMARK_TEMPLATE(BinaryOperation, Multiply)->Name("BM_Multiply")->ZEPHORIN_BOTH_MODES;
+BENCHMARK_TEMPLATE(BinaryOperation, Divide)->Name("BM_Divide")->ZEPHORIN_BOTH_MODES;
+BENCHMARK(BM_FloorToWhole)->ZEPHORIN_BOTH_MODES;
+BENCHMARK(BM_Compare)->ZEPHORIN_BOTH_MODES;
+BENCHMARK(BM_WidenSingle)->ZEPHORIN_BOTH_MODES;
+BENCHMARK(BM_RoundToSingle)->ZEPHORIN_BOTH_MODES;
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+// Bytes the program sends to the terminal while a line is edited, one key at a time
+// (each key answered before the next is sent), through a pseudo-terminal.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "input_pty.hpp"
+
+namespace {
+
+constexpr int kQuietMilliseconds = 60;
+
+void RunKeys(benchmark::State& state, const std::vector<std::string>& keys) {
+  for (auto _ : state) {
+    BenchPty run = StartProgramOnPty();
+    if (!WaitForText(run, "grados")) {
+      state.SkipWithError("no prompt");
+      return;
+    }
+    ReadUntilQuiet(run, 200);
+    std::size_t bytes = 0;
+    for (const std::string& key : keys) {
+      Send(run, key);
+      bytes += ReadUntilQuiet(run, kQuietMilliseconds);
+    }
+    EndProgramOnPty(run);
+    state.counters["terminal_bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_per_key"] = static_cast<double>(bytes) / static_cast<double>(keys.size());
+    state.counters["keys"] = static_cast<double>(keys.size());
+  }
+}
+
+// 30 typed, Home, Ins and 5 inserted, End, 10 Backspaces.
+void BM_EditScenario(benchmark::State& state) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 30; ++i) keys.push_back(std::string(1, static_cast<char>('0' + i % 10)));
+  keys.push_back("\x1b[H");
+  keys.push_back("\x1b[2~");
+  for (int i = 0; i < 5; ++i) keys.push_back("7");
+  keys.push_back("\x1b[F");
+  for (int i = 0; i < 10; ++i) keys.push_back("\x7f");
+  RunKeys(state, keys);
+}
+BENCHMARK(BM_EditScenario)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 100 characters typed: the entry wraps onto the next row.
+void BM_WrappingEntry(benchmark::State& state) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 100; ++i) keys.push_back(std::string(1, static_cast<char>('0' + i % 10)));
+  RunKeys(state, keys);
+}
+BENCHMARK(BM_WrappingEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

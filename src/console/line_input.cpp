@@ -1,0 +1,442 @@
+#include "console/line_input.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "console/number_parse.hpp"
+#include "console/screen_output.hpp"
+#include "lifecycle/error_report.hpp"
+#include "lifecycle/message_catalogue.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/terminal.hpp"
+#include "platform/video.hpp"
+
+namespace {
+
+constexpr int kLongestEntry = 255;
+constexpr int kLargestGroup = 16;
+constexpr int kTabWidth = 8;
+constexpr int kInputPastEndOfFile = 62;
+
+// What a key does to the entry line.
+enum class Edit : std::uint8_t {
+  Type,  // a character of the text
+  Enter,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  WordLeft,
+  WordRight,
+  Home,
+  End,
+  DeleteToEnd,
+  Clear,
+  ToggleInsert,
+  Tab,
+  ToggleLabels,
+  Break,
+  EndOfInput,
+  InsertOff,  // switches insert mode off and nothing else
+  Bell,
+  Nothing,
+};
+
+// Control codes 0 to 31, each the Ctrl+letter (or Ctrl+2, Ctrl+[ ...) that types it.
+constexpr Edit kControlCodes[32] = {
+    Edit::Bell,          // 0  Ctrl+2
+    Edit::Type,          // 1  Ctrl+A
+    Edit::WordLeft,      // 2  Ctrl+B
+    Edit::Break,         // 3  Ctrl+C
+    Edit::Type,          // 4  Ctrl+D
+    Edit::DeleteToEnd,   // 5  Ctrl+E
+    Edit::WordRight,     // 6  Ctrl+F
+    Edit::Bell,          // 7  Ctrl+G
+    Edit::Backspace,     // 8  Ctrl+H
+    Edit::Tab,           // 9  Ctrl+I
+    Edit::InsertOff,     // 10 Ctrl+J
+    Edit::Home,          // 11 Ctrl+K
+    Edit::Bell,          // 12 Ctrl+L
+    Edit::Enter,         // 13 Ctrl+M
+    Edit::End,           // 14 Ctrl+N
+    Edit::Type,          // 15 Ctrl+O
+    Edit::Type,          // 16 Ctrl+P
+    Edit::Type,          // 17 Ctrl+Q
+    Edit::ToggleInsert,  // 18 Ctrl+R
+    Edit::Type,          // 19 Ctrl+S
+    Edit::ToggleLabels,  // 20 Ctrl+T
+    Edit::Clear,         // 21 Ctrl+U
+    Edit::Type,          // 22 Ctrl+V
+    Edit::Type,          // 23 Ctrl+W
+    Edit::Type,          // 24 Ctrl+X
+    Edit::Type,          // 25 Ctrl+Y
+    Edit::Type,          // 26 Ctrl+Z
+    Edit::Clear,         // 27 Esc
+    Edit::Right,         // 28 Ctrl+Backslash
+    Edit::Left,          // 29 Ctrl+]
+    Edit::Bell,          // 30 Ctrl+^
+    Edit::Bell,          // 31 Ctrl+_
+};
+
+struct NamedKeyRow {
+  KeyName name;
+  Edit edit;
+};
+constexpr NamedKeyRow kNamedKeys[] = {
+    {KeyName::Backspace, Edit::Backspace},
+    {KeyName::Up, Edit::Bell},
+    {KeyName::Down, Edit::Bell},
+    {KeyName::Left, Edit::Left},
+    {KeyName::Right, Edit::Right},
+    {KeyName::Home, Edit::Home},
+    {KeyName::End, Edit::End},
+    {KeyName::Insert, Edit::ToggleInsert},
+    {KeyName::Delete, Edit::Delete},
+    {KeyName::PageUp, Edit::Bell},
+    {KeyName::PageDown, Edit::Bell},
+    {KeyName::CtrlLeft, Edit::WordLeft},
+    {KeyName::CtrlRight, Edit::WordRight},
+    {KeyName::CtrlHome, Edit::Bell},
+    {KeyName::CtrlEnd, Edit::DeleteToEnd},
+    {KeyName::CtrlPageUp, Edit::Bell},
+    {KeyName::CtrlPageDown, Edit::Bell},
+    {KeyName::ShiftTab, Edit::Bell},
+    {KeyName::Function, Edit::Nothing},
+    {KeyName::ModifiedFunction, Edit::Bell},
+    {KeyName::AltBell, Edit::Bell},
+    {KeyName::Ignored, Edit::Nothing},
+    {KeyName::EndOfInput, Edit::EndOfInput},
+};
+
+bool SwitchesInsertOff(Edit edit) {
+  switch (edit) {
+    case Edit::Enter:
+    case Edit::Left:
+    case Edit::Right:
+    case Edit::WordLeft:
+    case Edit::WordRight:
+    case Edit::Home:
+    case Edit::End:
+    case Edit::DeleteToEnd:
+    case Edit::Clear:
+    case Edit::Break:
+    case Edit::InsertOff:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Edit EditOf(Key key) {
+  if (key.name == KeyName::Character) {
+    if (key.code < 32) return kControlCodes[key.code];
+    return key.code == 127 ? Edit::Nothing : Edit::Type;
+  }
+  for (const NamedKeyRow& row : kNamedKeys) {
+    if (row.name == key.name) return row.edit;
+  }
+  return Edit::Nothing;
+}
+
+// The catalogue rows that entry writes.
+constexpr std::uint8_t kRedoFromStart = 0;  // ReportText
+constexpr std::uint8_t kOverflow = 6;       // NumberedError
+constexpr std::uint8_t kTypeMismatch = 13;  // NumberedError
+
+constexpr EntryTerminal kRealTerminal = {ReadKey, KeyWaiting, SoundBell, EnterRawMode,
+                                         LeaveRawMode};
+
+struct EntryState {
+  const EntryTerminal* terminal = &kRealTerminal;
+  std::array<std::uint8_t, kLongestEntry> text{};
+  int length = 0;
+  int cursor = 0;
+  bool insert_mode = false;
+  std::array<std::uint8_t, kLargestGroup> group{};
+  int group_count = 0;
+  CursorRecord start{1, 1};  // the cell of character 0; moves up as the text area scrolls
+  int width = 80;
+  bool on_screen = true;  // false when neither standard stream is the console
+  std::array<float, kLongestEntry> values{};
+};
+EntryState entry;
+
+bool IsWordCharacter(std::uint8_t code) {
+  return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
+         (code >= '0' && code <= '9');
+}
+
+// The cell of character index; index 0 is where the entry starts.
+CursorRecord PositionOf(int index) {
+  const int offset = entry.start.column - 1 + index;
+  return {entry.start.row + offset / entry.width, offset % entry.width + 1};
+}
+
+// The cursor record from which writing puts character index in its cell: just past
+// the previous character when the index starts a row, so that the row is reached by
+// the line break of a wrap, which scrolls the text area when it has to.
+void SetWritePosition(int index) {
+  const CursorRecord position = PositionOf(index);
+  if (index > 0 && position.column == 1) {
+    SetCursorPosition(PositionOf(index - 1).row, entry.width + 1);
+  } else {
+    SetCursorPosition(position.row, position.column);
+  }
+}
+
+// Writes the character for index at the cursor record, following the start when the
+// text area scrolled under it.
+void WriteAt(int index, std::uint8_t code) {
+  WriteCharacter(code);
+  const int expected_row = PositionOf(index).row;
+  const int row = CursorPosition().row;
+  if (row < expected_row) entry.start.row -= expected_row - row;
+}
+
+// Writes the text again from first on, then blanks over what it lost.
+void Redraw(int first, int old_length) {
+  if (!entry.on_screen) return;
+  const int end = std::max(entry.length, old_length);
+  if (first >= end) return;
+  SetWritePosition(first);
+  for (int index = first; index < end; ++index) {
+    WriteAt(index, index < entry.length ? entry.text[index] : ' ');
+  }
+}
+
+// A cursor that comes to stand just past a row's end stands at the next row's first
+// column; its character is written there so that row is on the screen.
+void PlaceCursor(int index) {
+  if (!entry.on_screen) return;
+  const CursorRecord position = PositionOf(index);
+  if (index > 0 && position.column == 1) {
+    SetWritePosition(index);
+    WriteAt(index, index < entry.length ? entry.text[index] : ' ');
+  }
+  const CursorRecord placed = PositionOf(index);
+  SetCursorPosition(placed.row, placed.column);
+}
+
+void PlaceCharacters(const std::uint8_t* characters, int count) {
+  const int new_length =
+      entry.insert_mode ? entry.length + count : std::max(entry.length, entry.cursor + count);
+  if (new_length > kLongestEntry) {
+    entry.terminal->sound_bell();
+    return;
+  }
+  std::uint8_t* at = entry.text.data() + entry.cursor;
+  std::uint8_t* end = entry.text.data() + entry.length;
+  if (entry.insert_mode) std::copy_backward(at, end, end + count);
+  std::copy(characters, characters + count, at);
+  const int old_length = entry.length;
+  const int first = entry.cursor;
+  entry.length = new_length;
+  entry.cursor += count;
+  Redraw(first, old_length);
+}
+
+void PlaceGroup() {
+  if (entry.group_count == 0) return;
+  PlaceCharacters(entry.group.data(), entry.group_count);
+  entry.group_count = 0;
+}
+
+void PlaceBlanks(int count) {
+  constexpr std::array<std::uint8_t, kTabWidth> kBlanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  PlaceCharacters(kBlanks.data(), count);
+}
+
+void DeleteAt(int index) {
+  std::copy(entry.text.begin() + index + 1, entry.text.begin() + entry.length,
+            entry.text.begin() + index);
+  --entry.length;
+  Redraw(index, entry.length + 1);
+}
+
+void TruncateAt(int index) {
+  const int old_length = entry.length;
+  entry.length = index;
+  Redraw(index, old_length);
+}
+
+int WordLeftOf(int index) {
+  while (index > 0 && !IsWordCharacter(entry.text[index - 1])) --index;
+  while (index > 0 && IsWordCharacter(entry.text[index - 1])) --index;
+  return index;
+}
+
+int WordRightOf(int index) {
+  while (index < entry.length && IsWordCharacter(entry.text[index])) ++index;
+  while (index < entry.length && !IsWordCharacter(entry.text[index])) ++index;
+  return index;
+}
+
+// Acts on one key other than a typed character; true when the entry is done.
+bool Apply(Edit edit) {
+  if (SwitchesInsertOff(edit)) entry.insert_mode = false;
+  switch (edit) {
+    case Edit::Enter:
+      if (entry.on_screen && entry.cursor < entry.length) {
+        SetWritePosition(entry.cursor);
+        for (int index = entry.cursor; index < entry.length; ++index) {
+          WriteAt(index, entry.text[index]);
+        }
+      }
+      return true;
+    case Edit::Backspace:
+      if (entry.cursor > 0) {
+        --entry.cursor;
+        DeleteAt(entry.cursor);
+      } else if (entry.length > 0) {
+        DeleteAt(0);
+      }
+      break;
+    case Edit::Delete:
+      if (entry.cursor < entry.length) DeleteAt(entry.cursor);
+      break;
+    case Edit::Left:
+      if (entry.cursor > 0) --entry.cursor;
+      break;
+    case Edit::Right:
+      if (entry.cursor < entry.length) {
+        ++entry.cursor;
+      } else {
+        PlaceBlanks(1);
+      }
+      break;
+    case Edit::WordLeft:
+      entry.cursor = WordLeftOf(entry.cursor);
+      break;
+    case Edit::WordRight:
+      entry.cursor = WordRightOf(entry.cursor);
+      break;
+    case Edit::Home:
+      entry.cursor = 0;
+      break;
+    case Edit::End:
+      entry.cursor = entry.length;
+      break;
+    case Edit::DeleteToEnd:
+      TruncateAt(entry.cursor);
+      break;
+    case Edit::Clear:
+      entry.cursor = 0;
+      TruncateAt(0);
+      break;
+    case Edit::ToggleInsert:
+      entry.insert_mode = !entry.insert_mode;
+      break;
+    case Edit::Tab:
+      PlaceBlanks(kTabWidth - entry.cursor % kTabWidth);
+      break;
+    case Edit::ToggleLabels:
+      ShowKeyLabels(!KeyLabelsShown());
+      break;
+    case Edit::Break:
+      PlaceCursor(entry.length);
+      EndOnBreak();
+    case Edit::EndOfInput:
+      PlaceCursor(entry.length);
+      RaiseRunTimeError(kInputPastEndOfFile);
+    case Edit::Bell:
+      entry.terminal->sound_bell();
+      break;
+    case Edit::Type:
+    case Edit::InsertOff:
+    case Edit::Nothing:
+      break;
+  }
+  return false;
+}
+
+void StartEntry() {
+  const ConsoleStatus status = GetConsoleStatus();
+  entry.length = 0;
+  entry.cursor = 0;
+  entry.insert_mode = false;
+  entry.group_count = 0;
+  entry.width = ScreenLayout().width;
+  entry.on_screen = status.output_is_console || status.input_is_console;
+  if (!entry.on_screen) return;
+  entry.start = CursorPosition();
+  // A prompt that ended in the last column leaves the entry to start on the next row.
+  if (entry.start.column > entry.width) {
+    WriteCharacter(' ');
+    entry.start = CursorPosition();
+    entry.start.column -= 1;
+  }
+}
+
+void WriteText(CountedText text) {
+  for (const char character : text) WriteCharacter(static_cast<std::uint8_t>(character));
+}
+
+// The line break after the entry. With standard output redirected the entry was shown
+// only on the screen (or nowhere), so standard output gets its text here.
+void EndEntryLine(CountedText text) {
+  if (GetConsoleStatus().output_is_console) {
+    LineBreak();
+    return;
+  }
+  SetEntryEcho(true);
+  LineBreak();
+  SetEntryEcho(false);
+  WriteText(text);
+  LineBreak();
+}
+
+}  // namespace
+
+CountedText ReadEntryLine() {
+  const bool from_terminal = GetConsoleStatus().input_is_console;
+  if (from_terminal) entry.terminal->enter_raw_mode();
+  SetEntryEcho(true);
+  StartEntry();
+  for (;;) {
+    if (entry.group_count > 0 && !entry.terminal->key_waiting()) PlaceGroup();
+    if (entry.on_screen) {
+      PlaceCursor(entry.cursor);
+      ShowCursor(entry.insert_mode ? CursorShape::Insert : CursorShape::Normal);
+    }
+    const Key key = entry.terminal->read_key();
+    if (entry.on_screen) HideCursor();
+    const Edit edit = EditOf(key);
+    if (edit == Edit::Type) {
+      if (entry.group_count == kLargestGroup) PlaceGroup();
+      entry.group[entry.group_count++] = key.code;
+      continue;
+    }
+    PlaceGroup();
+    if (Apply(edit)) break;
+  }
+  SetEntryEcho(false);
+  if (from_terminal) entry.terminal->leave_raw_mode();
+  return {reinterpret_cast<const char*>(entry.text.data()), static_cast<std::size_t>(entry.length)};
+}
+
+void InputNumbers(CountedText prompt, std::span<float* const> targets) {
+  const std::span<float> values(entry.values.data(), std::min(targets.size(), entry.values.size()));
+  for (;;) {
+    WriteText(prompt);
+    const CountedText text = ReadEntryLine();
+    EndEntryLine(text);
+    const ParseStatus status = ParseNumberList(text, values);
+    if (status == ParseStatus::Accepted) {
+      for (std::size_t i = 0; i < values.size(); ++i) *targets[i] = values[i];
+      return;
+    }
+    if (status != ParseStatus::Refused) {
+      LineBreak();
+      WriteText(ReportMessage(MessageGroup::NumberedError,
+                              status == ParseStatus::Overflow ? kOverflow : kTypeMismatch));
+    }
+    LineBreak();
+    WriteText(ReportMessage(MessageGroup::ReportText, kRedoFromStart));
+    LineBreak();
+  }
+}
+
+void ReplaceEntryTerminal(const EntryTerminal* terminal) {
+  entry.terminal = terminal != nullptr ? terminal : &kRealTerminal;
+}

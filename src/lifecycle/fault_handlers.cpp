@@ -1,0 +1,54 @@
+#include "lifecycle/fault_handlers.hpp"
+
+#include "lifecycle/error_report.hpp"
+#include "platform/fpu.hpp"
+#include "platform/signals.hpp"
+
+namespace {
+
+constexpr int kIllegalFunctionCall = 5;
+constexpr int kOverflow = 6;
+constexpr int kDivisionByZero = 11;
+
+int FaultNumber(ArithmeticFault fault) {
+  switch (fault) {
+    case ArithmeticFault::InvalidOperation:
+    case ArithmeticFault::Overflow:
+      return kOverflow;
+    case ArithmeticFault::DivisionByZero:
+      return kDivisionByZero;
+    case ArithmeticFault::StackFault:
+      return kIllegalFunctionCall;
+  }
+  return kIllegalFunctionCall;
+}
+
+int FaultNumber(ProcessorFault fault) {
+  switch (fault) {
+    case ProcessorFault::InvalidOperation:
+    case ProcessorFault::Overflow:
+    case ProcessorFault::IntegerOverflow:
+      return kOverflow;
+    case ProcessorFault::DivisionByZero:
+    case ProcessorFault::IntegerDivision:
+      return kDivisionByZero;
+    case ProcessorFault::StackFault:
+    case ProcessorFault::Unsupported:
+      return kIllegalFunctionCall;
+  }
+  return kIllegalFunctionCall;
+}
+
+void OnArithmeticFault(ArithmeticFault fault) {
+  RaiseRunTimeError(FaultNumber(fault));
+}
+void OnProcessorFault(ProcessorFault fault) {
+  RaiseRunTimeError(FaultNumber(fault));
+}
+
+}  // namespace
+
+void InstallFaultHandlers() {
+  SetArithmeticFaultHandler(OnArithmeticFault);
+  InstallSignalHandlers(OnProcessorFault);
+}

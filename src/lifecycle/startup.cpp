@@ -1,0 +1,82 @@
+#include "lifecycle/startup.hpp"
+
+#include <cstdint>
+
+#include "console/screen_output.hpp"
+#include "dialogue/conversion_dialogue.hpp"
+#include "lifecycle/error_report.hpp"
+#include "lifecycle/fault_handlers.hpp"
+#include "lifecycle/message_catalogue.hpp"
+#include "lifecycle/no87.hpp"
+#include "platform/fpu.hpp"
+#include "platform/process.hpp"
+#include "platform/signals.hpp"
+#include "platform/streams.hpp"
+#include "platform/terminal.hpp"
+#include "platform/video.hpp"
+
+namespace {
+
+constexpr std::uint8_t kLineBreak[] = {'\r', '\n'};
+constexpr std::uint8_t kRequiresNewerSystem = 0;
+
+void WriteBytes(CountedText text) {
+  WriteStandardOutput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// Written before the screen is set up. On the console it goes into the display memory,
+// where the first clear of the screen wipes it before anything is drawn: it is outside
+// input and never reaches the terminal raw.
+void WriteNo87Text(CountedText text) {
+  if (StandardOutputIsConsole()) {
+    for (const char code : text) TeletypeOutput(static_cast<std::uint8_t>(code));
+    for (const std::uint8_t code : kLineBreak) TeletypeOutput(code);
+  } else {
+    WriteBytes(text);
+    WriteStandardOutput(kLineBreak, sizeof kLineBreak);
+  }
+}
+
+void SetUpArithmetic(char** environment) {
+  const No87Setting no87 = FindNo87(environment);
+  if (no87.present && !no87.text.empty()) WriteNo87Text(no87.text);
+  SelectArithmeticMode(no87.present ? ArithmeticMode::Software : ArithmeticMode::Hardware);
+}
+
+}  // namespace
+
+void StartProgram(char** environment) {
+  // The NO87 text may be the first write, so the streams and their device errors are
+  // ready before it.
+  PrepareStandardStreams();
+  SetDeviceErrorHandler(RaiseRunTimeError);
+  ResetDialogueValues();
+  SetUpArithmetic(environment);
+  InstallFaultHandlers();
+  // Also takes the console status. The system's break checking has no counterpart
+  // here: raw mode turns the terminal's ISIG off while keys are read.
+  TakeNoteOfScreen();
+  EnterArithmeticEnvironment();
+  RunWithFaultRecovery(RunConversionDialogue);
+  EndProgram();
+}
+
+void EndProgram() {
+  if (KeyLabelsShown()) ShowKeyLabels(false);
+  FlushDisplay();
+  // Cursor shape and visibility, colours, scroll region and termios; the cursor stays
+  // below the last line the run wrote, where the shell goes on.
+  RestoreTerminal();
+  LeaveArithmeticEnvironment();
+  EndProcess();
+}
+
+void EndOnStartupFailure() {
+  // The screen has not been taken over yet: the text goes straight to standard output.
+  const CountedText text = ReportMessage(MessageGroup::StartupFailure, kRequiresNewerSystem);
+  for (const std::uint8_t code : kLineBreak) WriteStandardOutput(&code, 1);
+  for (const char code : text) WriteBytes(CountedText(&code, 1));
+  for (const std::uint8_t code : kLineBreak) WriteStandardOutput(&code, 1);
+  LeaveArithmeticEnvironment();
+  EndProcess();
+}

@@ -1,0 +1,155 @@
+#include "platform/keyboard.hpp"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/key_decoder.hpp"
+#include "platform/streams.hpp"
+#include "platform/terminal.hpp"
+#include "platform/video.hpp"
+
+namespace {
+
+struct KeyboardState {
+  std::array<std::uint8_t, 256> pending{};  // bytes read from the terminal, not decoded yet
+  std::size_t pending_count = 0;
+  bool timed_out = false;          // nothing followed the pending bytes within the wait
+  bool skipping_sequence = false;  // a sequence too long to hold: drop it up to its end
+  bool input_ended = false;
+};
+KeyboardState keyboard;
+
+bool InputIsTerminal() {
+  return StandardInputIsConsole();
+}
+
+// Waits until standard input can be read or the wait runs out (-1: no limit). Terminal
+// events that arrive meanwhile are served and shown at once.
+bool WaitForInput(int timeout_milliseconds) {
+  for (;;) {
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
+    const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+    const int ready = poll(watched, count, timeout_milliseconds);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the read that follows reports what is wrong
+    }
+    if (ready == 0) return false;
+    if (count == 2 && watched[1].revents != 0) {
+      ServeTerminalEvents();
+      FlushDisplay();
+    }
+    if (watched[0].revents != 0) return true;
+  }
+}
+
+// Appends what the terminal has sent. A hung-up terminal reads as the end of input.
+void ReadPending() {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, keyboard.pending.data() + keyboard.pending_count,
+                             keyboard.pending.size() - keyboard.pending_count);
+    if (got > 0) {
+      keyboard.pending_count += static_cast<std::size_t>(got);
+      keyboard.timed_out = false;
+      return;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (errno == EAGAIN) WaitForInput(-1);
+      continue;
+    }
+    keyboard.input_ended = true;
+    return;
+  }
+}
+
+void DropPending(std::size_t count) {
+  std::copy(keyboard.pending.begin() + static_cast<std::ptrdiff_t>(count),
+            keyboard.pending.begin() + static_cast<std::ptrdiff_t>(keyboard.pending_count),
+            keyboard.pending.begin());
+  keyboard.pending_count -= count;
+}
+
+// The rest of an overlong sequence: parameter and intermediate bytes up to the final one.
+void SkipSequenceRest() {
+  std::size_t index = 0;
+  while (keyboard.skipping_sequence && index < keyboard.pending_count) {
+    const std::uint8_t byte = keyboard.pending[index];
+    if (byte < 0x20 || byte > 0x7E) {
+      keyboard.skipping_sequence = false;
+      break;
+    }
+    ++index;
+    if (byte >= 0x40) keyboard.skipping_sequence = false;
+  }
+  DropPending(index);
+}
+
+Key ReadTerminalKey() {
+  for (;;) {
+    if (keyboard.skipping_sequence) SkipSequenceRest();
+    if (keyboard.pending_count > 0) {
+      const DecodedKey decoded =
+          DecodeKey(std::span(keyboard.pending.data(), keyboard.pending_count), keyboard.timed_out);
+      if (decoded.consumed > 0) {
+        DropPending(decoded.consumed);
+        return decoded.key;
+      }
+      if (keyboard.pending_count == keyboard.pending.size()) {
+        keyboard.pending_count = 0;
+        keyboard.skipping_sequence = true;
+        continue;
+      }
+      // Perhaps the start of a sequence: its rest comes at once, a lone Esc has none.
+      if (WaitForInput(kSequenceWaitMilliseconds)) {
+        ReadPending();
+      } else {
+        keyboard.timed_out = true;
+      }
+      if (keyboard.input_ended) keyboard.timed_out = true;
+      continue;
+    }
+    if (keyboard.input_ended) return {KeyName::EndOfInput, 0};
+    FlushDisplay();
+    WaitForInput(-1);
+    ReadPending();
+  }
+}
+
+Key ReadRedirectedKey() {
+  FlushDisplay();
+  const int byte = ReadStandardInputByte();
+  if (byte < 0) {
+    keyboard.input_ended = true;
+    return {KeyName::EndOfInput, 0};
+  }
+  return {KeyName::Character, static_cast<std::uint8_t>(byte)};
+}
+
+}  // namespace
+
+Key ReadKey() {
+  return InputIsTerminal() ? ReadTerminalKey() : ReadRedirectedKey();
+}
+
+bool KeyWaiting() {
+  if (!InputIsTerminal()) return !keyboard.input_ended;
+  if (keyboard.pending_count > 0) return true;
+  pollfd watched = {STDIN_FILENO, POLLIN, 0};
+  while (poll(&watched, 1, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return watched.revents != 0;
+}
+
+void DiscardTypeAhead() {
+  if (!InputIsTerminal()) return;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  keyboard.pending_count = 0;
+  keyboard.skipping_sequence = false;
+}

@@ -1,0 +1,16 @@
+#include "platform/process.hpp"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+void PauseBriefly() {
+  timespec remaining{0, 250'000'000};
+  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  }
+}
+
+void EndProcess() {
+  _exit(0);
+}

@@ -1,0 +1,196 @@
+#include "platform/signals.hpp"
+
+#include <setjmp.h>
+#include <signal.h>
+#include <ucontext.h>
+
+#include <iterator>
+
+#include "platform/terminal.hpp"
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
+
+struct SignalsState {
+  ProcessorFaultHandler fault_handler = nullptr;
+  sigjmp_buf recovery;
+  volatile sig_atomic_t recovery_set = 0;
+  volatile sig_atomic_t recovered_fault = 0;
+  struct sigaction crash_previous[std::size(kCrashSignals)] = {};
+};
+SignalsState signals;
+
+constexpr unsigned kStackFaultFlag = 0x0040;  // SF in the x87 status word
+
+bool StackFaultFlagged(const void* context) {
+#if defined(__x86_64__)
+  const auto* user = static_cast<const ucontext_t*>(context);
+  return user->uc_mcontext.fpregs != nullptr &&
+         (user->uc_mcontext.fpregs->swd & kStackFaultFlag) != 0;
+#else
+  (void)context;
+  return false;
+#endif
+}
+
+ProcessorFault ClassifyFault(const siginfo_t* info, const void* context) {
+  switch (info->si_code) {
+    case FPE_INTDIV:
+      return ProcessorFault::IntegerDivision;
+    case FPE_INTOVF:
+      return ProcessorFault::IntegerOverflow;
+    case FPE_FLTDIV:
+      return ProcessorFault::DivisionByZero;
+    case FPE_FLTOVF:
+      return ProcessorFault::Overflow;
+    case FPE_FLTINV:
+      // The x87 reports a register stack fault as an invalid operation with SF set.
+      return StackFaultFlagged(context) ? ProcessorFault::StackFault
+                                        : ProcessorFault::InvalidOperation;
+    default:
+      return ProcessorFault::Unsupported;
+  }
+}
+
+void Unblock(int signal_number) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void SetDefault(int signal_number) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+// The conventional end by that signal, with the terminal given back first.
+void DieBy(int signal_number) {
+  RestoreTerminal();
+  SetDefault(signal_number);
+  Unblock(signal_number);
+  raise(signal_number);
+}
+
+void OnEndingSignal(int signal_number) {
+  DieBy(signal_number);
+}
+
+void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
+  // Sent by another process rather than raised by an instruction: a signal from outside.
+  if (info->si_code <= 0) {
+    DieBy(signal_number);
+    return;
+  }
+  const ProcessorFault fault = ClassifyFault(info, context);
+  // The faulting operation does not go on: leave it for the recovery point, where the
+  // report may draw and wait for a key outside the signal handler.
+  if (signals.recovery_set != 0) {
+    signals.recovered_fault = static_cast<sig_atomic_t>(fault);
+    siglongjmp(signals.recovery, 1);
+  }
+  signals.fault_handler(fault);
+}
+
+void Install(int signal_number, void (*handler)(int), const sigset_t& mask) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_mask = mask;
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
+}
+
+void OnStopSignal(int signal_number) {
+  RestoreTerminal();
+  SetDefault(signal_number);
+  Unblock(signal_number);
+  raise(signal_number);
+  // Continued, or not stopped at all (an orphaned process group ignores the stop):
+  // either way the terminal is taken again where the keys are waited for.
+  NoteTerminalEvent();
+  sigset_t mask;
+  sigemptyset(&mask);
+  Install(signal_number, OnStopSignal, mask);
+}
+
+void OnTerminalEvent(int) {
+  NoteTerminalEvent();
+}
+
+void OnCrash(int signal_number, siginfo_t* info, void*) {
+  RestoreTerminal();
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    if (kCrashSignals[i] == signal_number) {
+      sigaction(signal_number, &signals.crash_previous[i], nullptr);
+    }
+  }
+  // A fault raised by an instruction happens again on return, now to the previous
+  // action (the default one, or a sanitizer's) with its true address; a sent one is
+  // sent again.
+  if (info->si_code <= 0) {
+    Unblock(signal_number);
+    raise(signal_number);
+  }
+}
+
+void InstallWithInfo(int signal_number, void (*handler)(int, siginfo_t*, void*), int flags,
+                     const sigset_t& mask, struct sigaction* previous) {
+  struct sigaction action = {};
+  action.sa_sigaction = handler;
+  action.sa_mask = mask;
+  action.sa_flags = SA_SIGINFO | SA_RESTART | flags;
+  sigaction(signal_number, &action, previous);
+}
+
+bool Ignored(int signal_number) {
+  struct sigaction current = {};
+  sigaction(signal_number, nullptr, &current);
+  return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void InstallSignalHandlers(ProcessorFaultHandler handler) {
+  signals.fault_handler = handler;
+
+  // While one ending or stop gives the terminal back, another waits.
+  sigset_t outside;
+  sigemptyset(&outside);
+  for (const int signal_number : kEndingSignals) sigaddset(&outside, signal_number);
+  for (const int signal_number : kStopSignals) sigaddset(&outside, signal_number);
+
+  // A signal that the caller chose to ignore (nohup, a background job) stays ignored.
+  for (const int signal_number : kEndingSignals) {
+    if (!Ignored(signal_number)) Install(signal_number, OnEndingSignal, outside);
+  }
+  for (const int signal_number : kStopSignals) {
+    if (!Ignored(signal_number)) Install(signal_number, OnStopSignal, outside);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  Install(SIGCONT, OnTerminalEvent, none);
+  Install(SIGWINCH, OnTerminalEvent, none);
+
+  // The report runs inside this handler and waits for a key there, so signals from
+  // outside stay deliverable; a fault inside the report reaches the handler again.
+  InstallWithInfo(SIGFPE, OnArithmeticFault, SA_NODEFER, none, nullptr);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    InstallWithInfo(kCrashSignals[i], OnCrash, 0, outside, &signals.crash_previous[i]);
+  }
+}
+
+void RunWithFaultRecovery(void (*body)()) {
+  if (sigsetjmp(signals.recovery, 1) != 0) {
+    signals.recovery_set = 0;
+    signals.fault_handler(static_cast<ProcessorFault>(signals.recovered_fault));
+    return;
+  }
+  signals.recovery_set = 1;
+  body();
+  signals.recovery_set = 0;
+}

@@ -1,0 +1,192 @@
+// The whole program on a terminal: in tmux, whose screen shows what a user sees, and
+// on a pseudo-terminal of our own, whose bytes and modes the test reads directly.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "program_runs.hpp"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+const std::string kDegrees = "          grados..... ";
+
+std::string TrimRight(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// Row r (from 1) without its trailing blanks.
+std::string Row(const Rows& rows, int r) {
+  return TrimRight(rows[static_cast<std::size_t>(r - 1)]);
+}
+
+bool RowIs(TmuxRun& tmux, int r, const std::string& text) {
+  return tmux.WaitFor([&](const Rows& rows) { return Row(rows, r) == text; });
+}
+
+std::string Digits(int count) {
+  std::string digits;
+  for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + (i + 1) % 10);
+  return digits;
+}
+
+TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  tmux.Literal("45");
+  tmux.Keys({"Enter"});
+  tmux.Literal("30");
+  tmux.Keys({"Enter"});
+  tmux.Literal("15");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("press ENTER to finish"));
+  const Rows rows = tmux.Rows();
+  for (int r : {1, 2, 3, 4, 5, 7, 8, 10, 14, 15, 17, 19, 20, 22}) EXPECT_EQ(Row(rows, r), "") << r;
+  EXPECT_EQ(Row(rows, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(Row(rows, 9), "          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO");
+  EXPECT_EQ(Row(rows, 11), kDegrees + "45");
+  EXPECT_EQ(Row(rows, 12), "          minutos.... 30");
+  EXPECT_EQ(Row(rows, 13), "          segundos... 15");
+  EXPECT_EQ(Row(rows, 16), "          VALOR EN HORAS, MINUTOS y SEGUNDOS DE TIEMPO");
+  EXPECT_EQ(Row(rows, 18), "          3 Hs.    2 Min.    1 Sec.");
+  EXPECT_EQ(Row(rows, 21), "                          press ENTER to finish");
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(48, 21));
+  // Yellow (bright, 93) for the title, the entries and the result; light grey (37)
+  // for the headings and the closing prompt.
+  const Rows coloured = tmux.ColouredRows();
+  for (int r : {6, 11, 12, 13, 18}) {
+    EXPECT_NE(coloured[r - 1].find("\x1b[93m"), std::string::npos) << r << coloured[r - 1];
+  }
+  for (int r : {9, 16, 21}) {
+    EXPECT_EQ(coloured[r - 1].find("\x1b[93m"), std::string::npos) << r << coloured[r - 1];
+  }
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }));
+  EXPECT_EQ(tmux.ExitCode(), 0);
+}
+
+TEST(TerminalRun, RefusedEntriesAreAnsweredAndAskedAgain) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  tmux.Literal("abc");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(RowIs(tmux, 14, TrimRight(kDegrees)));
+  tmux.Literal("1E39");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(RowIs(tmux, 18, TrimRight(kDegrees)));
+  const Rows rows = tmux.Rows();
+  EXPECT_EQ(Row(rows, 11), kDegrees + "abc");
+  EXPECT_EQ(Row(rows, 12), "");
+  EXPECT_EQ(Row(rows, 13), "Redo from start");
+  EXPECT_EQ(Row(rows, 14), kDegrees + "1E39");
+  EXPECT_EQ(Row(rows, 15), "");
+  EXPECT_EQ(Row(rows, 16), "Overflow");
+  EXPECT_EQ(Row(rows, 17), "Redo from start");
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(23, 18));
+}
+
+TEST(TerminalRun, AnEntryWrapsOntoTheNextRow) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  const std::string text = Digits(100);
+  tmux.Literal(text);
+  ASSERT_TRUE(RowIs(tmux, 12, text.substr(58)));
+  EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + text.substr(0, 58));
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(43, 12));
+  tmux.Keys({"Home"});
+  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.Cursor() == std::make_pair(23, 11); }));
+  // Enter away from the end: the line break starts after the text's last row.
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(RowIs(tmux, 16, TrimRight(kDegrees)));
+  const Rows rows = tmux.Rows();
+  EXPECT_EQ(Row(rows, 12), text.substr(58));
+  EXPECT_EQ(Row(rows, 13), "");
+  EXPECT_EQ(Row(rows, 14), "Overflow");
+  EXPECT_EQ(Row(rows, 15), "Redo from start");
+}
+
+TEST(TerminalRun, AFullRowShowsTheCursorOnTheNextRow) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  const std::string text = Digits(58);
+  tmux.Literal(text);
+  ASSERT_TRUE(RowIs(tmux, 11, kDegrees + text));
+  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.Cursor() == std::make_pair(1, 12); }));
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(RowIs(tmux, 16, TrimRight(kDegrees)));
+  const Rows rows = tmux.Rows();
+  EXPECT_EQ(Row(rows, 12), "");
+  EXPECT_EQ(Row(rows, 13), "");
+  EXPECT_EQ(Row(rows, 14), "Overflow");
+}
+
+TEST(TerminalRun, CtrlTShowsAndRemovesTheLabelRow) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  tmux.Literal("12");
+  tmux.Keys({"C-t"});
+  ASSERT_TRUE(RowIs(tmux, 25,
+                    "1       2       3       4       5       6       7       8       "
+                    "9       10"));
+  EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12");
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(25, 11));
+  tmux.Keys({"C-t"});
+  ASSERT_TRUE(RowIs(tmux, 25, ""));
+  EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(RowIs(tmux, 12, "          minutos...."));
+}
+
+TEST(TerminalRun, UnknownSequencesAndBytesNeverShowRaw) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  // An unknown CSI, a private report, F1, a heart in UTF-8, an e acute, Ctrl+A.
+  tmux.Bytes(
+      "\x1b[1;2;3X\x1b[?6c\x1bOP\xe2\x99\xa5"
+      "1\xc3\xa9\x01");
+  ASSERT_TRUE(tmux.WaitFor([](const Rows& rows) { return rows[10].size() > 23; }));
+  const std::string row = Row(tmux.Rows(), 11);
+  EXPECT_EQ(row.substr(0, 23), kDegrees + "1");
+  EXPECT_EQ(row.find('['), std::string::npos) << row;
+  EXPECT_EQ(row.find('X'), std::string::npos) << row;
+}
+
+TEST(TerminalRun, BreakStandsAfterTheTextNotAtTheCursor) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  tmux.Literal("12");
+  tmux.Keys({"Left", "Left", "C-c"});
+  ASSERT_TRUE(RowIs(tmux, 12, "Hit any key to return to system"));
+  EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12*Break*");
+  // Keys during the prompt's pause do not answer it: press until one does.
+  for (int i = 0; i < 20 && tmux.ExitCode() < 0; ++i) {
+    tmux.Keys({"x"});
+    tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }, std::chrono::milliseconds(300));
+  }
+  EXPECT_EQ(tmux.ExitCode(), 0);
+}
+
+TEST(TerminalRun, CtrlCEndsTheRunAndTheTerminalIsGivenBack) {
+  PtyRun pty = StartOnPty(25, 80);
+  ASSERT_TRUE(ReadPtyUntil(pty, "grados"));
+  ReadPtyQuiet(pty, std::chrono::milliseconds(100));
+  termios waiting{};
+  ASSERT_EQ(tcgetattr(pty.master, &waiting), 0);
+  EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO | ISIG), 0u) << "keys arrive one by one, unechoed";
+  SendToPty(pty, "12\x1b[D\x1b[D\x03");
+  ASSERT_TRUE(ReadPtyUntil(pty, "Hit any key"));
+  EXPECT_NE(pty.output.find("*Break*"), std::string::npos);
+  // Past the prompt's pause, so that the key answers it.
+  ReadPtyQuiet(pty, std::chrono::milliseconds(600));
+  SendToPty(pty, "x");
+  termios after{};
+  EXPECT_EQ(FinishPty(pty, nullptr, &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+  EXPECT_NE(after.c_iflag & ICRNL, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "lifecycle/fault_handlers.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cfloat>
+
+#include "console/screen_output.hpp"
+#include "forked_run.hpp"
+#include "lifecycle/error_report.hpp"
+#include "platform/fpu.hpp"
+#include "platform/signals.hpp"
+
+namespace {
+
+constexpr std::uint16_t kArithmeticStep = 0x0097;
+
+std::string Report(const std::string& message) {
+  return "\r\n" + message + " in module ZEPHORIN at address 0000:0097\r\n";
+}
+
+void (*dialogue_fault)() = nullptr;
+int sent_signal = 0;
+void RaiseDialogueFault() {
+  dialogue_fault();
+}
+
+enum class Where { InTheDialogue, OutsideIt };
+
+// The fault, raised in a child that is set up as start-up leaves a run: inside the
+// dialogue as start-up runs it, or with no recovery point at all.
+ForkedRun Fault(ArithmeticMode mode, void (*fault)(), Where where = Where::InTheDialogue) {
+  return RunForked([&] {
+    TakeNoteOfScreen();
+    InstallFaultHandlers();
+    SelectArithmeticMode(mode);
+    EnterArithmeticEnvironment();
+    SetCodeLocation(kArithmeticStep);
+    dialogue_fault = fault;
+    if (where == Where::InTheDialogue) {
+      RunWithFaultRecovery(RaiseDialogueFault);
+    } else {
+      fault();
+    }
+  });
+}
+
+const Extended kOne = WidenSingle(1.0f);
+const Extended kZero = WidenSingle(0.0f);
+// The largest finite extended value: doubling it overflows.
+constexpr Extended kLargest = {0xFFFFFFFFFFFFFFFFull, 0x7FFE};
+
+void DivideByZero() {
+  Divide(kOne, kZero);
+}
+void Overflow() {
+  Multiply(kLargest, WidenSingle(2.0f));
+}
+void InvalidOperation() {
+  Divide(kZero, kZero);
+}
+
+#if defined(__x86_64__)
+// Nine values pushed onto the eight registers: a stack overflow, raised at the wait.
+void X87StackOverflow() {
+  const std::uint16_t control_word = 0x1332;
+  asm volatile(
+      "fninit\n\tfldcw %0\n\t"
+      "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\t"
+      "fwait" ::"m"(control_word));
+}
+
+// The processor's division fault, without the undefined behaviour of C++ division.
+void IntegerDivision(int dividend, int divisor) {
+  asm volatile("cltd\n\tidivl %1" : "+a"(dividend) : "r"(divisor) : "edx");
+}
+#endif
+
+TEST(FaultHandlers, X87FaultsBecomeTheirNumberedReports) {
+  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
+  struct Case {
+    const char* name;
+    void (*fault)();
+    const char* message;
+  };
+  const Case kCases[] = {
+    {"division by zero", DivideByZero, "Division by zero"},
+    {"overflow", Overflow, "Overflow"},
+    {"invalid operation", InvalidOperation, "Overflow"},
+#if defined(__x86_64__)
+    {"register stack overflow", X87StackOverflow, "Illegal function call"},
+#endif
+  };
+  for (const Case& c : kCases) {
+    for (const Where where : {Where::InTheDialogue, Where::OutsideIt}) {
+      const ForkedRun run = Fault(ArithmeticMode::Hardware, c.fault, where);
+      EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
+      EXPECT_EQ(run.output, Report(c.message)) << c.name;
+    }
+  }
+}
+
+TEST(FaultHandlers, SoftwareArithmeticFaultsBecomeTheSameReports) {
+  struct Case {
+    const char* name;
+    void (*fault)();
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"division by zero", DivideByZero, "Division by zero"},
+      {"overflow", Overflow, "Overflow"},
+      {"invalid operation", InvalidOperation, "Overflow"},
+  };
+  for (const Case& c : kCases) {
+    const ForkedRun run = Fault(ArithmeticMode::Software, c.fault);
+    EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
+    EXPECT_EQ(run.output, Report(c.message)) << c.name;
+  }
+}
+
+#if defined(__x86_64__)
+TEST(FaultHandlers, ProcessorDivisionFaultsReportDivisionByZero) {
+  const ForkedRun by_zero = Fault(ArithmeticMode::Software, [] { IntegerDivision(1, 0); });
+  EXPECT_TRUE(by_zero.ExitedWithZero()) << by_zero.status;
+  EXPECT_EQ(by_zero.output, Report("Division by zero"));
+
+  const ForkedRun too_large =
+      Fault(ArithmeticMode::Software, [] { IntegerDivision(INT32_MIN, -1); });
+  EXPECT_TRUE(too_large.ExitedWithZero()) << too_large.status;
+  EXPECT_EQ(too_large.output, Report("Division by zero"));
+}
+#endif
+
+// A signal sent by another process is not a fault of the run: it ends it as that
+// signal does, after the terminal is given back.
+TEST(FaultHandlers, SignalsFromOutsideEndTheProcessAsTheyWould) {
+  for (const int signal_number : {SIGFPE, SIGTERM, SIGHUP, SIGINT, SIGILL}) {
+    sent_signal = signal_number;
+    const ForkedRun run = Fault(ArithmeticMode::Software, [] { kill(getpid(), sent_signal); });
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number)
+        << signal_number << " status " << run.status;
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+TEST(FaultHandlers, ACrashStillDiesByItsSignal) {
+  const ForkedRun run = Fault(ArithmeticMode::Software, [] { __builtin_trap(); });
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGILL) << run.status;
+}
+
+TEST(FaultHandlers, ASignalIgnoredByTheCallerStaysIgnored) {
+  const ForkedRun run = RunForked([] {
+    signal(SIGHUP, SIG_IGN);
+    InstallFaultHandlers();
+    raise(SIGHUP);
+    _exit(0);
+  });
+  EXPECT_TRUE(run.ExitedWithZero()) << run.status;
+}
+
+}  // namespace
