@@ -48,10 +48,6 @@ void FollowCursor() {
   SetDisplayCursor(screen.cursor.row, screen.cursor.column);
 }
 
-void WriteOutputBytes(const std::uint8_t* bytes, std::size_t count) {
-  WriteStandardOutput(bytes, count);
-}
-
 void ScreenLineBreak() {
   const int text_rows = screen.size.rows - 1;
   if (screen.cursor.row >= text_rows) {
@@ -142,7 +138,7 @@ void WriteCharacter(std::uint8_t code) {
         LineBreak();
         return;
       }
-      WriteOutputBytes(&code, 1);
+      WriteStandardOutput(&code, 1);
       ++screen.output_column;
       return;
     case Destination::Screen:
@@ -165,7 +161,7 @@ void LineBreak() {
       return;
     case Destination::StandardOutput: {
       constexpr std::uint8_t kLineEnd[] = {13, 10};
-      WriteOutputBytes(kLineEnd, sizeof kLineEnd);
+      WriteStandardOutput(kLineEnd, sizeof kLineEnd);
       screen.output_column = 1;
       return;
     }

@@ -58,7 +58,6 @@ struct Cursor {
 
 struct Geometry {
   int model_rows;
-  int model_columns;
   int terminal_rows;
   int terminal_columns;
   int visible_rows;
@@ -365,7 +364,6 @@ bool RowErased(const Row& row, const Geometry& geometry) {
 Geometry GeometryFor(const DisplayMemory& display) {
   Geometry geometry = {};
   geometry.model_rows = display.rows;
-  geometry.model_columns = display.columns;
   geometry.terminal_rows = renderer.terminal.rows > 0 ? renderer.terminal.rows : display.rows;
   geometry.terminal_columns =
       renderer.terminal.columns > 0 ? renderer.terminal.columns : display.columns;

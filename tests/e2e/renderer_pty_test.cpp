@@ -26,7 +26,6 @@
 
 namespace {
 
-
 bool ReadExactly(int descriptor, void* buffer, std::size_t count) {
   auto* bytes = static_cast<char*>(buffer);
   while (count > 0) {
@@ -197,6 +196,8 @@ TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize
   EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(settings.c_iflag & (ICRNL | IXON), 0u);
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+  EXPECT_EQ(settings.c_cc[VMIN], 1);
+  EXPECT_EQ(settings.c_cc[VTIME], 0);
   EXPECT_EQ(terminal.cursor_style, 1);
   LetChildGoOn(child);
   check_step("scrolled");
@@ -246,6 +247,103 @@ TEST(RendererOnPty, NarrowTerminalGetsTheFortyColumnModel) {
   EXPECT_EQ(Disagreement(terminal, display), "");
   EXPECT_EQ(EmulatedRowText(terminal, 2).substr(0, 6), "nnnnn ");
   const int status = FinishChild(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(RendererOnPty, SignalHandlerGivesTheTerminalBack) {
+  const std::vector<std::function<void()>> steps = {[] {
+    struct sigaction action = {};
+    action.sa_handler = [](int) {
+      RestoreTerminal();
+      _exit(0);
+    };
+    sigaction(SIGTERM, &action, nullptr);
+    TakeNoteOfScreen();
+    EnterRawMode();
+    ClearScreen();
+    SetForeground(30);
+    PrintText("blinking yellow", ItemEnd::Semicolon);
+    HideCursor();
+  }};
+  const Child child = StartChild(25, 80, steps);
+  Emulator terminal = MakeEmulator(25, 80);
+  DisplayMemory display = {};
+  ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display));
+  Feed(terminal, DrainTerminal(child.master));
+  EXPECT_FALSE(terminal.cursor_visible);
+  EXPECT_TRUE(terminal.pen.blink);
+  kill(child.pid, SIGTERM);
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  Feed(terminal, DrainTerminal(child.master));
+  EXPECT_EQ(terminal.errors, "");
+  EXPECT_TRUE(terminal.cursor_visible);
+  EXPECT_FALSE(terminal.pen.blink);
+  EXPECT_EQ(terminal.pen.foreground, 39);
+  EXPECT_EQ(terminal.region_bottom, 25);
+  EXPECT_EQ(terminal.row, 2);
+  EXPECT_EQ(terminal.column, 1);
+  EXPECT_EQ(EmulatedRowText(terminal, 1).substr(0, 15), "blinking yellow");
+  termios settings = {};
+  ASSERT_EQ(tcgetattr(child.master, &settings), 0);
+  EXPECT_NE(settings.c_lflag & ICANON, 0u);
+  EXPECT_NE(settings.c_lflag & ISIG, 0u);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(child.master);
+  close(child.report);
+  close(child.control);
+}
+
+// After a stop the shell has had the terminal: on continue the child is in raw mode
+// again and the screen is drawn afresh.
+TEST(RendererOnPty, ContinueAfterAStopRedrawsInRawMode) {
+  const std::vector<std::function<void()>> steps = {
+      [] {
+        struct sigaction action = {};
+        action.sa_handler = [](int) { NoteTerminalEvent(); };
+        sigaction(SIGCONT, &action, nullptr);
+        TakeNoteOfScreen();
+        EnterRawMode();
+        ClearScreen();
+        SetForeground(14);
+        PrintText("before the stop", ItemEnd::EndOfLine);
+        ShowCursor(CursorShape::Insert);
+      },
+      [] {
+        pollfd event = {TerminalEventDescriptor(), POLLIN, 0};
+        int ready = -1;
+        do {
+          ready = poll(&event, 1, 10000);
+        } while (ready < 0 && errno == EINTR);
+        if (ready != 1) _exit(6);
+        ServeTerminalEvents();
+      },
+  };
+  const Child child = StartChild(25, 80, steps);
+  Emulator terminal = MakeEmulator(25, 80);
+  DisplayMemory display = {};
+  ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display));
+  Feed(terminal, DrainTerminal(child.master));
+  EXPECT_EQ(Disagreement(terminal, display), "");
+  kill(child.pid, SIGSTOP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  // Meanwhile the shell puts the terminal back to cooked mode and writes its own text.
+  termios settings = {};
+  ASSERT_EQ(tcgetattr(child.master, &settings), 0);
+  settings.c_lflag |= ICANON | ECHO | ISIG;
+  ASSERT_EQ(tcsetattr(child.master, TCSANOW, &settings), 0);
+  Feed(terminal, "\x1b[0m\x1b[r\x1b[10;1Hshell prompt $ \x1b[?25h\x1b[0 q");
+  LetChildGoOn(child);
+  kill(child.pid, SIGCONT);
+  ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display));
+  Feed(terminal, DrainTerminal(child.master));
+  EXPECT_EQ(Disagreement(terminal, display), "");
+  EXPECT_EQ(terminal.cursor_style, 1);
+  ASSERT_EQ(tcgetattr(child.master, &settings), 0);
+  EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  status = FinishChild(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

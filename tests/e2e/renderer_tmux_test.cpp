@@ -41,6 +41,7 @@ class TmuxPane : public ::testing::Test {
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
   }
   void TearDown() override {
+    TakeNoteOfScreen();  // the real console status again
     if (socket_.empty()) return;
     if (writer_ >= 0) close(writer_);
     RunCommand(Tmux("kill-server") + " 2>/dev/null");

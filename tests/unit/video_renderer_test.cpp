@@ -36,6 +36,8 @@ class Renderer : public ::testing::Test {
     }
   }
 
+  void TearDown() override { TakeNoteOfScreen(); }
+
   // Renders, feeds the terminal, and gives what was sent.
   std::string Flush() {
     std::string bytes;
@@ -71,7 +73,7 @@ constexpr TerminalSetting kXterm = {25, 80, true, false};
 // The dialogue's first screen, then an entry edited as the line editor does it:
 // characters written from the changed place to the end of the text, the cursor
 // shown where editing goes on.
-TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
+TEST_F(Renderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
   Start({80, 25}, kXterm);
   for (int i = 0; i < 5; ++i) PrintText("", ItemEnd::EndOfLine);
   SetForeground(14);
@@ -86,7 +88,7 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
   ShowCursor(CursorShape::Normal);
   const std::string first_screen = Flush();
   ExpectAgreement("first screen");
-  EXPECT_LE(first_screen.size(), 400u);
+  EXPECT_EQ(first_screen.find("     "), std::string::npos) << "blanks are not drawn";
 
   SetEntryEcho(true);
   std::string entry;
@@ -111,13 +113,14 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
     ShowCursor(CursorShape::Insert);
     const std::string bytes = Flush();
     ExpectAgreement("insertion " + std::to_string(i));
-    EXPECT_NE(bytes.find("\x1b[@"), std::string::npos) << "a shift of the tail, not a rewrite";
-    EXPECT_LE(bytes.size(), 12u);
+    EXPECT_NE(bytes.find("\x1b[@"), std::string::npos) << "a shift of the tail";
+    EXPECT_EQ(bytes.find(entry.substr(static_cast<std::size_t>(i) + 1, 6)), std::string::npos)
+        << "the tail is not sent again";
   }
 
   SetCursorPosition(11, 23 + static_cast<int>(entry.size()));  // End
   ShowCursor(CursorShape::Normal);
-  EXPECT_LE(Flush().size(), 10u);  // the shape back to normal is in it
+  EXPECT_EQ(Flush(), "\x1b[58G\x1b[3 q");
   ExpectAgreement("end");
 
   for (int i = 0; i < 10; ++i) {
@@ -127,7 +130,7 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
     WriteCharacter(' ');
     SetCursorPosition(11, column);
     ShowCursor(CursorShape::Normal);
-    EXPECT_LE(Flush().size(), 4u);
+    EXPECT_EQ(Flush(), "\b \b");
     ExpectAgreement("backspace " + std::to_string(i));
   }
 
@@ -139,7 +142,7 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
   ShowCursor(CursorShape::Normal);
   const std::string deletion = Flush();
   EXPECT_NE(deletion.find("\x1b[P"), std::string::npos);
-  EXPECT_LE(deletion.size(), 9u);
+  EXPECT_EQ(deletion.find(entry.substr(4, 6)), std::string::npos) << "the tail is not sent again";
   ExpectAgreement("deletion inside");
   SetEntryEcho(false);
 }
@@ -158,9 +161,12 @@ TEST_F(Renderer, ALineBreakOnTheLastTextRowScrollsTheRegion) {
   ShowCursor(CursorShape::Normal);
   const std::string bytes = Flush();
   ExpectAgreement("after one scroll");
-  EXPECT_LE(bytes.size(), 16u);
+  EXPECT_NE(bytes.find('\n'), std::string::npos);
+  EXPECT_EQ(bytes.find("line"), std::string::npos) << "no row is drawn again";
   for (int i = 0; i < 7; ++i) LineBreak();
-  EXPECT_LE(Flush().size(), 24u);
+  const std::string seven = Flush();
+  EXPECT_NE(seven.find("\x1b[7S"), std::string::npos);
+  EXPECT_EQ(seven.find("line"), std::string::npos);
   ExpectAgreement("after seven scrolls");
 }
 
