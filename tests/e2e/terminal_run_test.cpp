@@ -69,6 +69,21 @@ TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
   EXPECT_EQ(tmux.ExitCode(), 0);
 }
 
+TEST(TerminalRun, KeysTypedAheadServeTheFollowingEntries) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  tmux.Keys({"45", "Enter", "30", "Enter", "15", "Enter"});
+  ASSERT_TRUE(RowIs(tmux, 21, "                          press ENTER to finish"));
+  const Rows rows = tmux.Rows();
+  EXPECT_EQ(Row(rows, 11), kDegrees + "45");
+  EXPECT_EQ(Row(rows, 12), "          minutos.... 30");
+  EXPECT_EQ(Row(rows, 13), "          segundos... 15");
+  EXPECT_EQ(Row(rows, 18), "          3 Hs.    2 Min.    1 Sec.");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }));
+  EXPECT_EQ(tmux.ExitCode(), 0);
+}
+
 TEST(TerminalRun, RefusedEntriesAreAnsweredAndAskedAgain) {
   TmuxRun tmux;
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
