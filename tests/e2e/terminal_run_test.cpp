@@ -159,15 +159,16 @@ TEST(TerminalRun, CtrlTShowsAndRemovesTheLabelRow) {
 TEST(TerminalRun, UnknownSequencesAndBytesNeverShowRaw) {
   TmuxRun tmux;
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
-  // An unknown CSI, a private report, F1, a heart in UTF-8, an e acute, Ctrl+A.
-  tmux.Bytes(
-      "\x1b[1;2;3X\x1b[?6c\x1bOP\xe2\x99\xa5"
-      "1\xc3\xa9\x01");
+  // An unknown CSI, a private report, F1, a heart in UTF-8, a sequence longer than
+  // any key's, then 1, an e acute, Ctrl+A.
+  tmux.Bytes("\x1b[1;2;3X\x1b[?6c\x1bOP\xe2\x99\xa5\x1b[" + std::string(300, '4') + "~" +
+             "1\xc3\xa9\x01");
   ASSERT_TRUE(tmux.WaitFor([](const Rows& rows) { return rows[10].size() > 23; }));
   const std::string row = Row(tmux.Rows(), 11);
   EXPECT_EQ(row.substr(0, 23), kDegrees + "1");
-  EXPECT_EQ(row.find('['), std::string::npos) << row;
-  EXPECT_EQ(row.find('X'), std::string::npos) << row;
+  EXPECT_EQ(row.find_first_of("[X~4"), std::string::npos) << row;
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(RowIs(tmux, 13, "Redo from start"));
 }
 
 TEST(TerminalRun, BreakStandsAfterTheTextNotAtTheCursor) {
