@@ -196,9 +196,11 @@ TEST(TerminalRun, CtrlCEndsTheRunAndTheTerminalIsGivenBack) {
   SendToPty(pty, "12\x1b[D\x1b[D\x03");
   ASSERT_TRUE(ReadPtyUntil(pty, "Hit any key"));
   EXPECT_NE(pty.output.find("*Break*"), std::string::npos);
-  // Past the prompt's pause, so that the key answers it.
-  ReadPtyQuiet(pty, std::chrono::milliseconds(600));
-  SendToPty(pty, "x");
+  // Keys during the prompt's pause do not answer it: press a few, spaced out.
+  for (int i = 0; i < 5; ++i) {
+    SendToPty(pty, "x");
+    ReadPtyQuiet(pty, std::chrono::milliseconds(200));
+  }
   termios after{};
   EXPECT_EQ(FinishPty(pty, nullptr, &after), 0);
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
