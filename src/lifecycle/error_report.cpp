@@ -79,7 +79,9 @@ void BeginReport() {
 
 }  // namespace
 
-void SetCodeLocation(std::uint16_t position) { report.code_position = position; }
+void SetCodeLocation(std::uint16_t position) {
+  report.code_position = position;
+}
 
 void RaiseRunTimeError(int number) {
   BeginReport();

@@ -10,6 +10,7 @@
 #include "lifecycle/no87.hpp"
 #include "platform/fpu.hpp"
 #include "platform/process.hpp"
+#include "platform/signals.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
 #include "platform/video.hpp"
@@ -56,7 +57,7 @@ void StartProgram(char** environment) {
   // here: raw mode turns the terminal's ISIG off while keys are read.
   TakeNoteOfScreen();
   EnterArithmeticEnvironment();
-  RunConversionDialogue();
+  RunWithFaultRecovery(RunConversionDialogue);
   EndProgram();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/signals.hpp"
 
+#include <setjmp.h>
 #include <signal.h>
 #include <ucontext.h>
 
@@ -15,6 +16,9 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
 
 struct SignalsState {
   ProcessorFaultHandler fault_handler = nullptr;
+  sigjmp_buf recovery;
+  volatile sig_atomic_t recovery_set = 0;
+  volatile sig_atomic_t recovered_fault = 0;
   struct sigaction crash_previous[std::size(kCrashSignals)] = {};
 };
 SignalsState signals;
@@ -83,7 +87,14 @@ void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
     DieBy(signal_number);
     return;
   }
-  signals.fault_handler(ClassifyFault(info, context));
+  const ProcessorFault fault = ClassifyFault(info, context);
+  // The faulting operation does not go on: leave it for the recovery point, where the
+  // report may draw and wait for a key outside the signal handler.
+  if (signals.recovery_set != 0) {
+    signals.recovered_fault = static_cast<sig_atomic_t>(fault);
+    siglongjmp(signals.recovery, 1);
+  }
+  signals.fault_handler(fault);
 }
 
 void Install(int signal_number, void (*handler)(int), const sigset_t& mask) {
@@ -99,13 +110,15 @@ void OnStopSignal(int signal_number) {
   SetDefault(signal_number);
   Unblock(signal_number);
   raise(signal_number);
-  // Continued: the continue handler has noted the event; stop the same way next time.
+  // Continued, or not stopped at all (an orphaned process group ignores the stop):
+  // either way the terminal is taken again where the keys are waited for.
+  NoteTerminalEvent();
   sigset_t mask;
   sigemptyset(&mask);
   Install(signal_number, OnStopSignal, mask);
 }
 
-void OnContinue(int) {
+void OnTerminalEvent(int) {
   NoteTerminalEvent();
 }
 
@@ -160,7 +173,8 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   }
   sigset_t none;
   sigemptyset(&none);
-  Install(SIGCONT, OnContinue, none);
+  Install(SIGCONT, OnTerminalEvent, none);
+  Install(SIGWINCH, OnTerminalEvent, none);
 
   // The report runs inside this handler and waits for a key there, so signals from
   // outside stay deliverable; a fault inside the report reaches the handler again.
@@ -168,4 +182,15 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     InstallWithInfo(kCrashSignals[i], OnCrash, 0, outside, &signals.crash_previous[i]);
   }
+}
+
+void RunWithFaultRecovery(void (*body)()) {
+  if (sigsetjmp(signals.recovery, 1) != 0) {
+    signals.recovery_set = 0;
+    signals.fault_handler(static_cast<ProcessorFault>(signals.recovered_fault));
+    return;
+  }
+  signals.recovery_set = 1;
+  body();
+  signals.recovery_set = 0;
 }

@@ -1,6 +1,6 @@
 // The POSIX signals of a run: faults of the processor and the x87 go to the report's
 // handler; after a signal from outside the terminal is given back before the process
-// dies or stops as the signal says; a continue only notes a terminal event.
+// dies or stops as the signal says; a continue or a resize only notes a terminal event.
 #pragma once
 
 enum class ProcessorFault {
@@ -12,7 +12,11 @@ enum class ProcessorFault {
   IntegerOverflow,
   Unsupported,  // any other arithmetic fault
 };
-// Runs inside the signal handler and does not return.
+// Does not return. Runs outside the signal handler for a fault inside
+// RunWithFaultRecovery, and inside it for any other fault.
 using ProcessorFaultHandler = void (*)(ProcessorFault fault);
 
 void InstallSignalHandlers(ProcessorFaultHandler handler);
+// Runs body; a processor fault inside it abandons it, and the fault handler runs in
+// the caller's frame, where it may draw on the terminal and wait for a key.
+void RunWithFaultRecovery(void (*body)());

@@ -9,6 +9,7 @@
 #include "forked_run.hpp"
 #include "lifecycle/error_report.hpp"
 #include "platform/fpu.hpp"
+#include "platform/signals.hpp"
 
 namespace {
 
@@ -18,15 +19,29 @@ std::string Report(const std::string& message) {
   return "\r\n" + message + " in module ZEPHORIN at address 0000:0097\r\n";
 }
 
-// The fault, raised in a child that is set up as start-up leaves a run.
-ForkedRun Fault(ArithmeticMode mode, const std::function<void()>& fault) {
+void (*dialogue_fault)() = nullptr;
+int sent_signal = 0;
+void RaiseDialogueFault() {
+  dialogue_fault();
+}
+
+enum class Where { InTheDialogue, OutsideIt };
+
+// The fault, raised in a child that is set up as start-up leaves a run: inside the
+// dialogue as start-up runs it, or with no recovery point at all.
+ForkedRun Fault(ArithmeticMode mode, void (*fault)(), Where where = Where::InTheDialogue) {
   return RunForked([&] {
     TakeNoteOfScreen();
     InstallFaultHandlers();
     SelectArithmeticMode(mode);
     EnterArithmeticEnvironment();
     SetCodeLocation(kArithmeticStep);
-    fault();
+    dialogue_fault = fault;
+    if (where == Where::InTheDialogue) {
+      RunWithFaultRecovery(RaiseDialogueFault);
+    } else {
+      fault();
+    }
   });
 }
 
@@ -77,9 +92,11 @@ TEST(FaultHandlers, X87FaultsBecomeTheirNumberedReports) {
 #endif
   };
   for (const Case& c : kCases) {
-    const ForkedRun run = Fault(ArithmeticMode::Hardware, c.fault);
-    EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
-    EXPECT_EQ(run.output, Report(c.message)) << c.name;
+    for (const Where where : {Where::InTheDialogue, Where::OutsideIt}) {
+      const ForkedRun run = Fault(ArithmeticMode::Hardware, c.fault, where);
+      EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
+      EXPECT_EQ(run.output, Report(c.message)) << c.name;
+    }
   }
 }
 
@@ -118,7 +135,8 @@ TEST(FaultHandlers, ProcessorDivisionFaultsReportDivisionByZero) {
 // signal does, after the terminal is given back.
 TEST(FaultHandlers, SignalsFromOutsideEndTheProcessAsTheyWould) {
   for (const int signal_number : {SIGFPE, SIGTERM, SIGHUP, SIGINT, SIGILL}) {
-    const ForkedRun run = Fault(ArithmeticMode::Software, [&] { kill(getpid(), signal_number); });
+    sent_signal = signal_number;
+    const ForkedRun run = Fault(ArithmeticMode::Software, [] { kill(getpid(), sent_signal); });
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number)
         << signal_number << " status " << run.status;
     EXPECT_EQ(run.output, "");

@@ -1,0 +1,378 @@
+// The endings of the real program on a pseudo-terminal: the break and the return
+// prompt, signals from outside, a stop and a continue, and the terminal's settings
+// given back after each of them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "console/screen_output.hpp"
+#include "lifecycle/error_report.hpp"
+#include "lifecycle/fault_handlers.hpp"
+#include "platform/fpu.hpp"
+#include "platform/signals.hpp"
+#include "platform/streams.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The program as a shell runs it: the foreground job of its own process group on the
+// terminal of a session whose leader waits for it, so that a stop really stops.
+class TerminalSession {
+ public:
+  // The program itself, with one more environment entry if given; or, in its place,
+  // a function of this test program that ends the way the program would.
+  explicit TerminalSession(const char* extra_environment = nullptr,
+                           void (*in_place_of_program)() = nullptr)
+      : extra_environment_(extra_environment), in_place_of_program_(in_place_of_program) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    tcgetattr(slave_, &before_);
+    int events[2];
+    if (pipe(events) != 0) return;
+    leader_ = fork();
+    if (leader_ == 0) {
+      close(events[0]);
+      RunLeader(events[1]);
+    }
+    close(events[1]);
+    events_ = events[0];
+    if (read(events_, &program_, sizeof program_) != sizeof program_) program_ = -1;
+    reader_ = std::thread([this] { ReadOutput(); });
+  }
+
+  ~TerminalSession() {
+    if (!ended_ && program_ > 0) {
+      kill(program_, SIGKILL);
+      WaitForEnd(5s);
+    }
+    close(slave_);  // with no slave left open, the reader's read ends
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+    close(events_);
+  }
+
+  const termios& Before() const { return before_; }
+  termios Now() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+  pid_t Program() const { return program_; }
+
+  void Type(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      ADD_FAILURE() << "could not type";
+    }
+  }
+
+  // Waits until the output since the last wait holds the text.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = 10s) {
+    std::unique_lock lock(mutex_);
+    const bool seen = changed_.wait_for(
+        lock, limit, [&] { return output_.find(text, searched_) != std::string::npos; });
+    if (seen) searched_ = output_.find(text, searched_) + text.size();
+    return seen;
+  }
+
+  std::string Output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+
+  // The job's next change: 'S' stopped, 'C' continued; 0 when none came in time.
+  char WaitForJobChange(std::chrono::milliseconds limit = 10s) {
+    pollfd ready{events_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(limit.count())) != 1) return 0;
+    char change = 0;
+    return read(events_, &change, 1) == 1 ? change : 0;
+  }
+
+  bool Running() { return !EndedWithin(0ms); }
+
+  // Waits until the program has taken the terminal into raw mode.
+  bool WaitForRawMode(std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while ((Now().c_lflag & ICANON) != 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
+  // The leader's exit code: the program's exit code, or 128 + the signal it died by;
+  // -1 when it has not ended in time.
+  int WaitForEnd(std::chrono::milliseconds limit = 10s) {
+    if (EndedWithin(limit)) return end_code_;
+    return -1;
+  }
+
+  // Bytes typed to the terminal that nobody has read, whole lines or not.
+  int UnreadInput() const {
+    const termios settings = Now();
+    termios raw = settings;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    tcsetattr(slave_, TCSANOW, &raw);
+    int count = 0;
+    ioctl(slave_, FIONREAD, &count);
+    tcsetattr(slave_, TCSANOW, &settings);
+    return count;
+  }
+
+ private:
+  [[noreturn]] void RunLeader(int events) {
+    close(master_);
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    const pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(slave_, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      dup2(slave_, STDIN_FILENO);
+      dup2(slave_, STDOUT_FILENO);
+      dup2(slave_, STDERR_FILENO);
+      close(slave_);
+      close(events);
+      char program_path[] = ZEPHORIN_BINARY;
+      char* argv[] = {program_path, nullptr};
+      if (in_place_of_program_ != nullptr) {
+        in_place_of_program_();
+        _exit(126);
+      }
+      char term[] = "TERM=xterm-256color";
+      char locale[] = "LC_ALL=C.UTF-8";
+      char* envp[] = {term, locale, const_cast<char*>(extra_environment_), nullptr};
+      execve(program_path, argv, envp);
+      _exit(127);
+    }
+    setpgid(program, program);
+    if (write(events, &program, sizeof program) != sizeof program) _exit(125);
+    for (;;) {
+      int status = 0;
+      if (waitpid(program, &status, WUNTRACED | WCONTINUED) < 0) _exit(124);
+      if (WIFSTOPPED(status) || WIFCONTINUED(status)) {
+        const char change = WIFSTOPPED(status) ? 'S' : 'C';
+        if (write(events, &change, 1) != 1) _exit(123);
+        continue;
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+  }
+
+  bool EndedWithin(std::chrono::milliseconds limit) {
+    if (ended_) return true;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      const pid_t done = waitpid(leader_, &status, WNOHANG);
+      if (done == leader_) {
+        ended_ = true;
+        end_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  void ReadOutput() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        return;
+      }
+      std::lock_guard lock(mutex_);
+      output_.append(buffer, static_cast<std::size_t>(got));
+      changed_.notify_all();
+    }
+  }
+
+  const char* extra_environment_;
+  void (*in_place_of_program_)();
+  int master_ = -1;
+  int slave_ = -1;
+  int events_ = -1;
+  pid_t leader_ = -1;
+  pid_t program_ = -1;
+  termios before_{};
+  bool ended_ = false;
+  int end_code_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string output_;
+  std::size_t searched_ = 0;
+};
+
+constexpr char kReturnPrompt[] = "Hit any key to return to system";
+
+// Long enough for the pause before the prompt's key to have passed.
+void LetThePausePass() {
+  std::this_thread::sleep_for(1s);
+}
+
+TEST(TerminalEndings, BreakAtTheDegreesEntryAsksForAKeyAndGivesTheTerminalBack) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  session.Type("12\x1b[D\x1b[D\x03");
+  ASSERT_TRUE(session.WaitForOutput("*Break*"));
+  ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
+  LetThePausePass();
+  EXPECT_TRUE(session.Running());
+  session.Type("x");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  EXPECT_EQ(session.UnreadInput(), 0);
+}
+
+// Keys typed with the break, and keys typed while the prompt's pause runs, do not
+// answer the prompt.
+TEST(TerminalEndings, KeysTypedBeforeThePauseEndsDoNotAnswerThePrompt) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  session.Type(
+      "\x03"
+      "abc\r\x1b[A");
+  ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
+  session.Type("d\x1b[B");
+  LetThePausePass();
+  EXPECT_TRUE(session.Running()) << "a key typed before the pause answered the prompt";
+  session.Type("\r");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+// An arrow key is one key: it answers the prompt whole, and nothing of its sequence
+// is left for the shell to read.
+TEST(TerminalEndings, AnArrowKeyAnswersThePromptWhole) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  session.Type("\x03");
+  ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
+  LetThePausePass();
+  session.Type("\x1b[A");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_EQ(session.UnreadInput(), 0);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+TEST(TerminalEndings, TheNormalEndGivesTheTerminalBack) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  session.Type("10\r");
+  ASSERT_TRUE(session.WaitForOutput("minutos...."));
+  session.Type("20\r");
+  ASSERT_TRUE(session.WaitForOutput("segundos..."));
+  session.Type("30\r");
+  ASSERT_TRUE(session.WaitForOutput("press ENTER to finish"));
+  session.Type("\r");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  EXPECT_EQ(session.Output().find(kReturnPrompt), std::string::npos);
+}
+
+TEST(TerminalEndings, SignalsFromOutsideGiveTheTerminalBackAndEndByTheSignal) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    TerminalSession session;
+    ASSERT_TRUE(session.WaitForOutput("grados....."));
+    ASSERT_TRUE(session.WaitForRawMode());
+    kill(session.Program(), signal_number);
+    EXPECT_EQ(session.WaitForEnd(), 128 + signal_number) << signal_number;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << signal_number;
+  }
+}
+
+TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForRawMode());
+  kill(session.Program(), SIGTSTP);
+  ASSERT_EQ(session.WaitForJobChange(), 'S');
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  kill(session.Program(), SIGCONT);
+  ASSERT_EQ(session.WaitForJobChange(), 'C');
+  // Typed keys go on into the entry: the terminal is raw again, with no echo of its own.
+  session.Type("10\r");
+  ASSERT_TRUE(session.WaitForOutput("minutos...."));
+  EXPECT_TRUE(session.WaitForRawMode());
+  session.Type("\x03");
+  ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
+  LetThePausePass();
+  session.Type(" ");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+// The text is outside input: on the console it goes into the display memory, which
+// the first clear of the screen wipes before anything is drawn.
+TEST(TerminalEndings, No87TextNeverReachesTheTerminalRaw) {
+  TerminalSession session("NO87=\x1b[31mSHOULD NOT SHOW");
+  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  session.Type("\x03");
+  ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
+  LetThePausePass();
+  session.Type("x");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_EQ(session.Output().find("SHOULD NOT SHOW"), std::string::npos);
+  EXPECT_EQ(session.Output().find("\x1b[31m"), std::string::npos);
+}
+
+void DivideByZero() {
+  Divide(WidenSingle(1.0f), WidenSingle(0.0f));
+}
+
+// Start-up as the program has it, then an x87 fault in the dialogue's own arithmetic.
+void FaultInTheDialogue() {
+  PrepareStandardStreams();
+  SetDeviceErrorHandler(RaiseRunTimeError);
+  SelectArithmeticMode(ArithmeticMode::Hardware);
+  InstallFaultHandlers();
+  TakeNoteOfScreen();
+  EnterArithmeticEnvironment();
+  ClearScreen();
+  PrintText("          before the fault", ItemEnd::EndOfLine);
+  SetCodeLocation(0x0097);
+  RunWithFaultRecovery(DivideByZero);
+}
+
+TEST(TerminalEndings, AFaultOnTheConsoleIsReportedThenAsksForAKey) {
+  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
+  TerminalSession session(nullptr, FaultInTheDialogue);
+  ASSERT_TRUE(session.WaitForOutput("Division by zero in module ZEPHORIN at address 0000:0097"));
+  ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
+  LetThePausePass();
+  EXPECT_TRUE(session.Running());
+  session.Type("\x1b[B");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_EQ(session.UnreadInput(), 0);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+}  // namespace
