@@ -1,0 +1,426 @@
+// Random key streams through the line editor, on the display memory with no terminal.
+// At every wait for a key: the cursor shown inside the text area, at most 255 places
+// from where the entry started, in the shape of the insert mode the keys left; the
+// text before the entry untouched; the bottom row untouched unless Ctrl+T changed it.
+// At every Enter: at most 255 characters, only typed ones, the same on the screen.
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/line_input.hpp"
+#include "console/screen_output.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/video.hpp"
+
+namespace {
+
+constexpr int kLongestEntry = 255;
+constexpr std::size_t kMostKeys = 4096;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kBreak = 3;
+constexpr std::uint8_t kToggleLabels = 20;  // Ctrl+T
+
+// Input bytes: a prefix byte takes the byte after it; every other byte types itself.
+constexpr std::uint8_t kLiteralPrefix = 0xF0;  // the next byte types itself
+constexpr std::uint8_t kNamedPrefix = 0xF1;    // the next byte picks a named key
+constexpr std::uint8_t kTogetherByte = 0xF2;   // the keys after it arrive together, or not
+constexpr std::uint8_t kRepeatPrefix = 0xF3;   // the last key again, 1 to 64 times
+constexpr int kConfigBytes = 5;
+
+// Every key but the break and the end of input, which end the process.
+constexpr KeyName kNamedKeys[] = {
+    KeyName::Backspace,    KeyName::Up,       KeyName::Down,     KeyName::Left,
+    KeyName::Right,        KeyName::Home,     KeyName::End,      KeyName::Insert,
+    KeyName::Delete,       KeyName::PageUp,   KeyName::PageDown, KeyName::CtrlLeft,
+    KeyName::CtrlRight,    KeyName::CtrlHome, KeyName::CtrlEnd,  KeyName::CtrlPageUp,
+    KeyName::CtrlPageDown, KeyName::ShiftTab, KeyName::Function, KeyName::ModifiedFunction,
+    KeyName::AltBell,      KeyName::Ignored,
+};
+constexpr std::size_t kNamedKeyCount = sizeof kNamedKeys / sizeof kNamedKeys[0];
+
+constexpr ScreenSize kScreenModes[] = {{80, 25}, {40, 25}, {80, 43}, {80, 50}, {40, 43}, {40, 50}};
+constexpr ConsoleStatus kConsoleModes[] = {{true, true},   {true, true},  {true, true},
+                                           {true, true},   {true, false}, {false, true},
+                                           {false, false}, {true, true}};
+
+constexpr std::uint8_t kPaintCode = '.';
+constexpr std::uint8_t kPaintAttribute = 0x20;
+constexpr std::uint8_t kBottomAttribute = 0x7F;
+constexpr std::uint8_t kFirstMarkAttribute = 0x30;  // 64 marks, one per entry in turn
+
+struct ScriptKey {
+  Key key;
+  bool together;  // already waiting when the key before it was read
+};
+
+struct FuzzRun {
+  std::vector<ScriptKey> keys;
+  std::size_t next = 0;
+  ScreenSize size{};
+  ConsoleStatus console{};
+  bool on_screen = false;  // the entry is shown: either stream is the console
+  std::string prompt;
+  std::uint8_t attribute = 7;  // of the foreground colour the entry writes in
+  int label_switches = 0;
+  std::array<DisplayCell, kDisplayMaxColumns> bottom_row{};
+  DisplayMemory untouched{};  // the screen as set up, for the entry that shows nothing
+  // The entry under way.
+  bool entry_starting = true;
+  int entries = 0;
+  int start = 0;  // the cell of character 0 as the entry began, counted from 0
+  int mark = -1;  // the marked cell just before it, or -1
+  DisplayCell mark_cell{};
+  int scrolled = 0;  // rows the text area scrolled since
+  int furthest = 0;  // the largest cursor index shown
+  bool insert_mode = false;
+};
+FuzzRun run;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+int CellNumber(int row, int column) {
+  return (row - 1) * run.size.width + column - 1;
+}
+const DisplayCell& CellAt(const DisplayMemory& display, int number) {
+  return display.cells[number / run.size.width][number % run.size.width];
+}
+
+// Codes a key types as a character into the text: the printable ones and the control
+// codes that stand for themselves.
+bool IsTypedCode(std::uint8_t code) {
+  constexpr std::uint8_t kTypedControls[] = {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26};
+  if (code >= 32) return code != 127;
+  return std::find(std::begin(kTypedControls), std::end(kTypedControls), code) !=
+         std::end(kTypedControls);
+}
+
+bool SwitchesInsertOff(Key key) {
+  if (key.name == KeyName::Character) {
+    constexpr std::uint8_t kCodes[] = {2, 5, 6, 10, 11, 13, 14, 21, 27, 28, 29};
+    return std::find(std::begin(kCodes), std::end(kCodes), key.code) != std::end(kCodes);
+  }
+  switch (key.name) {
+    case KeyName::Left:
+    case KeyName::Right:
+    case KeyName::Home:
+    case KeyName::End:
+    case KeyName::CtrlLeft:
+    case KeyName::CtrlRight:
+    case KeyName::CtrlEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SwitchesInsert(Key key) {
+  return key == Key{KeyName::Insert, 0} || key == Key{KeyName::Character, 18};
+}
+
+void Decode(const std::uint8_t* data, std::size_t size) {
+  bool together = false;
+  auto add = [&](Key key) {
+    if (key.name == KeyName::Character && key.code == kBreak) return;
+    if (run.keys.size() < kMostKeys) run.keys.push_back({key, together});
+  };
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t byte = data[i];
+    const bool has_next = i + 1 < size;
+    if (byte == kTogetherByte) {
+      together = !together;
+    } else if (byte == kLiteralPrefix && has_next) {
+      add({KeyName::Character, data[++i]});
+    } else if (byte == kNamedPrefix && has_next) {
+      const std::uint8_t pick = data[++i];
+      const KeyName name = kNamedKeys[pick % kNamedKeyCount];
+      const auto code =
+          static_cast<std::uint8_t>(name == KeyName::Function ? 1 + pick / kNamedKeyCount % 12 : 0);
+      add({name, code});
+    } else if (byte == kRepeatPrefix && has_next) {
+      const int times = 1 + data[++i] % 64;
+      if (run.keys.empty()) continue;
+      const Key last = run.keys.back().key;
+      for (int n = 0; n < times; ++n) add(last);
+    } else if (byte < kLiteralPrefix || byte > kRepeatPrefix) {
+      add({KeyName::Character, byte});
+    }
+  }
+}
+
+void CheckBottomRow(const DisplayMemory& display) {
+  const int row = run.size.rows;
+  const DisplayCell* cells = display.cells[row - 1];
+  if (run.label_switches == 0) {
+    for (int column = 1; column <= run.size.width; ++column) {
+      Check(cells[column - 1].code == run.bottom_row[column - 1].code &&
+            cells[column - 1].attribute == run.bottom_row[column - 1].attribute);
+    }
+    return;
+  }
+  const bool shown = run.label_switches % 2 == 1;
+  Check(KeyLabelsShown() == shown);
+  std::string labels(static_cast<std::size_t>(run.size.width), ' ');
+  if (shown) {
+    for (int slot = 1; slot <= run.size.width / 8; ++slot) {
+      const std::string number = std::to_string(slot);
+      labels.replace(static_cast<std::size_t>((slot - 1) * 8), number.size(), number);
+    }
+  }
+  for (int column = 1; column <= run.size.width; ++column) {
+    Check(cells[column - 1].code == static_cast<std::uint8_t>(labels[column - 1]));
+    Check(cells[column - 1].attribute == run.attribute);
+  }
+}
+
+// The prompt stands in the cells just before the entry's start, in the entry's colour.
+void CheckPromptBefore(const DisplayMemory& display, int start) {
+  const int length = static_cast<int>(run.prompt.size());
+  for (int k = 0; k < length; ++k) {
+    const int number = start - length + k;
+    if (number < 0) continue;  // scrolled off the top
+    const DisplayCell& cell = CellAt(display, number);
+    Check(cell.code == static_cast<std::uint8_t>(run.prompt[static_cast<std::size_t>(k)]));
+    Check(cell.attribute == run.attribute);
+  }
+}
+
+void BeginEntry(int start) {
+  run.entry_starting = false;
+  run.start = start;
+  run.scrolled = 0;
+  run.furthest = 0;
+  run.insert_mode = false;
+  if (run.console.output_is_console) CheckPromptBefore(Display(), start);
+  run.mark = start - 1;
+  if (run.mark < 0) return;
+  // A mark on the cell before the entry shows how far the text area has scrolled.
+  const DisplayCell& before = CellAt(Display(), run.mark);
+  run.mark_cell = {before.code, static_cast<std::uint8_t>(kFirstMarkAttribute + run.entries % 64)};
+  PutCell(run.mark / run.size.width + 1, run.mark % run.size.width + 1, run.mark_cell.code,
+          run.mark_cell.attribute);
+  ++run.entries;
+}
+
+// Finds the mark again: the text area only scrolls up, and the editor never writes
+// before the entry's start.
+void FollowScroll(const DisplayMemory& display) {
+  if (run.mark < 0) return;
+  for (;; ++run.scrolled) {
+    const int number = run.mark - run.scrolled * run.size.width;
+    Check(number >= 0);
+    const DisplayCell& cell = CellAt(display, number);
+    if (cell.code == run.mark_cell.code && cell.attribute == run.mark_cell.attribute) return;
+  }
+}
+
+int EntryStart() {
+  return run.start - run.scrolled * run.size.width;
+}
+
+// What holds at every moment: the cursor record inside the screen and followed by the
+// video system's, the bottom row, and a screen left alone when the entry is not shown.
+void CheckScreen() {
+  const DisplayMemory& display = Display();
+  const CursorRecord cursor = CursorPosition();
+  Check(display.cursor_row == cursor.row && display.cursor_column == cursor.column);
+  Check(cursor.row >= 1 && cursor.row <= run.size.rows);
+  Check(cursor.column >= 1 && cursor.column <= run.size.width + 1);
+  CheckBottomRow(display);
+  if (run.on_screen) return;
+  Check(!display.cursor_shown);
+  Check(cursor.row == run.untouched.cursor_row && cursor.column == run.untouched.cursor_column);
+  Check(std::memcmp(display.cells, run.untouched.cells,
+                    sizeof(DisplayCell) * kDisplayMaxColumns *
+                        static_cast<std::size_t>(run.size.rows - 1)) == 0);
+}
+
+void CheckWhileWaiting() {
+  CheckScreen();
+  if (!run.on_screen) return;
+  const DisplayMemory& display = Display();
+  const CursorRecord cursor = CursorPosition();
+  // Waiting, the cursor stands on a cell of the text area.
+  Check(display.cursor_shown);
+  Check(cursor.row <= run.size.rows - 1 && cursor.column <= run.size.width);
+  Check(display.cursor_shape == (run.insert_mode ? CursorShape::Insert : CursorShape::Normal));
+  const int cell = CellNumber(cursor.row, cursor.column);
+  if (run.entry_starting) BeginEntry(cell);
+  FollowScroll(display);
+  const int index = cell - EntryStart();
+  Check(index >= 0 && index <= kLongestEntry);
+  run.furthest = std::max(run.furthest, index);
+}
+
+Key ReadFuzzKey() {
+  CheckWhileWaiting();
+  const Key key =
+      run.next < run.keys.size() ? run.keys[run.next++].key : Key{KeyName::Character, kEnter};
+  if (SwitchesInsert(key)) run.insert_mode = !run.insert_mode;
+  if (SwitchesInsertOff(key)) run.insert_mode = false;
+  if (key == Key{KeyName::Character, kToggleLabels}) ++run.label_switches;
+  if (key == Key{KeyName::Character, kEnter}) run.entry_starting = true;
+  return key;
+}
+bool FuzzKeyWaiting() {
+  return run.next < run.keys.size() && run.keys[run.next].together;
+}
+void Silent() {}
+
+constexpr EntryTerminal kFuzzTerminal = {ReadFuzzKey, FuzzKeyWaiting, Silent, Silent, Silent};
+
+// After Enter: the text as the key table allows it, and the screen showing it, with
+// blanks where a longer text stood.
+void CheckEnteredText(CountedText text) {
+  Check(text.size() <= kLongestEntry);
+  for (const char character : text) Check(IsTypedCode(static_cast<std::uint8_t>(character)));
+  if (!run.on_screen) return;
+  const DisplayMemory& display = Display();
+  FollowScroll(display);
+  const int start = EntryStart();
+  const int length = static_cast<int>(text.size());
+  for (int index = 0; index < std::max(length, run.furthest); ++index) {
+    const DisplayCell& cell = CellAt(display, start + index);
+    const auto shown =
+        index < length ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(index)]) : ' ';
+    Check(cell.code == shown && cell.attribute == run.attribute);
+  }
+  // The cursor after the last character, or pending at the end of the row before.
+  const CursorRecord cursor = CursorPosition();
+  const int end = start + length;
+  const int row = end / run.size.width + 1;
+  const int column = end % run.size.width + 1;
+  const bool after = cursor.row == row && cursor.column == column;
+  const bool pending =
+      length > 0 && column == 1 && cursor.row == row - 1 && cursor.column == run.size.width + 1;
+  Check(after || pending);
+}
+
+void WritePrompt() {
+  for (const char character : run.prompt) WriteCharacter(static_cast<std::uint8_t>(character));
+}
+
+// Puts the screen in place: every cell painted, so that whatever the editor writes or
+// blanks shows, and the bottom row in a pattern of its own.
+void SetUpScreen(const std::uint8_t* config) {
+  run.size = kScreenModes[config[0] % std::size(kScreenModes)];
+  run.console = kConsoleModes[config[0] / 8 % std::size(kConsoleModes)];
+  run.on_screen = run.console.output_is_console || run.console.input_is_console;
+  TakeNoteOfScreen(run.size, run.console);
+  ClearScreen();
+  for (int row = 1; row < run.size.rows; ++row) {
+    for (int column = 1; column <= run.size.width; ++column) {
+      PutCell(row, column, kPaintCode, kPaintAttribute);
+    }
+  }
+  for (int column = 1; column <= run.size.width; ++column) {
+    const auto code = static_cast<std::uint8_t>('a' + column % 26);
+    PutCell(run.size.rows, column, code, kBottomAttribute);
+    run.bottom_row[static_cast<std::size_t>(column - 1)] = {code, kBottomAttribute};
+  }
+  const int colour = config[1] % 32;
+  SetForeground(colour);
+  run.attribute = static_cast<std::uint8_t>((colour >= 16 ? 128 : 0) + colour % 16);
+  SetCursorPosition(1 + config[2] % (run.size.rows - 1), 1 + config[3] % run.size.width);
+  const int prompt_length = 1 + config[4] % (2 * run.size.width);
+  for (int k = 0; k < prompt_length; ++k) run.prompt += static_cast<char>('A' + k % 26);
+  run.untouched = Display();
+}
+
+void RunEntries(bool through_input_numbers) {
+  if (through_input_numbers) {
+    float target = 0;
+    const std::array<float*, 1> targets = {&target};
+    do {
+      run.entry_starting = true;
+      InputNumbers(run.prompt, targets);
+    } while (run.next < run.keys.size());
+    return;
+  }
+  do {
+    WritePrompt();
+    run.entry_starting = true;
+    CheckEnteredText(ReadEntryLine());
+    LineBreak();
+  } while (run.next < run.keys.size());
+}
+
+// One fixed script, checked against what the key table says it gives.
+void CheckFixedScript() {
+  const std::uint8_t config[kConfigBytes] = {0, 14, 10, 0, 21};  // 80x25, row 11, 22 long
+  run = FuzzRun{};
+  SetUpScreen(config);
+  // "12345" Home Ins "9" End Tab "x" Left Left Backspace Ctrl+T Ctrl+Left Del Ctrl+F
+  // Ctrl+E, then Enter.
+  const std::uint8_t script[] = {'1',
+                                 '2',
+                                 '3',
+                                 '4',
+                                 '5',
+                                 kNamedPrefix,
+                                 5,
+                                 kNamedPrefix,
+                                 7,
+                                 '9',
+                                 kNamedPrefix,
+                                 6,
+                                 9,
+                                 'x',
+                                 kNamedPrefix,
+                                 3,
+                                 kNamedPrefix,
+                                 3,
+                                 kNamedPrefix,
+                                 0,
+                                 kToggleLabels,
+                                 kNamedPrefix,
+                                 11,
+                                 kNamedPrefix,
+                                 8,
+                                 6,
+                                 5};
+  Decode(script, sizeof script);
+  ReplaceEntryTerminal(&kFuzzTerminal);
+  WritePrompt();
+  const CountedText text = ReadEntryLine();
+  ReplaceEntryTerminal(nullptr);
+  // 912345 + 2 blanks + x; back over "x" and the blank before it; 912345 x; to 0;
+  // 12345 x; over the word and the blank to "x"; cut there.
+  Check(std::string(text) == "12345 ");
+  CheckEnteredText(text);
+  Check(run.furthest == 9);  // the "x" stood at index 8
+  Check(KeyLabelsShown());
+  const CursorRecord cursor = CursorPosition();
+  Check(cursor.row == 11 && cursor.column == 23 + 6);
+  Check(Display().cells[24][72].code == '1' && Display().cells[24][73].code == '0');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Redirected standard output goes nowhere.
+  const int null_device = open("/dev/null", O_WRONLY);
+  if (null_device >= 0) dup2(null_device, STDOUT_FILENO);
+  CheckFixedScript();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < kConfigBytes + 1) return 0;
+  run = FuzzRun{};
+  SetUpScreen(data);
+  Decode(data + kConfigBytes + 1, size - kConfigBytes - 1);
+  ReplaceEntryTerminal(&kFuzzTerminal);
+  RunEntries(data[kConfigBytes] % 2 == 1);
+  CheckScreen();
+  ReplaceEntryTerminal(nullptr);
+  return 0;
+}
