@@ -1,14 +1,17 @@
-// Random key streams through the line editor, on the display memory with no terminal.
-// At every wait for a key: the cursor shown inside the text area, at most 255 places
-// from where the entry started, in the shape of the insert mode the keys left; the
-// text before the entry untouched; the bottom row untouched unless Ctrl+T changed it.
-// At every Enter: at most 255 characters, only typed ones, the same on the screen.
+// Random key streams through the line editor, on the display memory with no terminal,
+// beside a model of the key table. At every wait for a key: the cursor shown inside
+// the text area, at most 255 places from where the entry started, at the model's
+// index and in its insert shape; the model's text on the screen with blanks where a
+// longer text stood; the bells the model rang; the text before the entry untouched;
+// the bottom row untouched unless Ctrl+T changed it. At every Enter: at most 255
+// characters, only typed ones, the model's text, the cursor after it.
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,6 +58,9 @@ constexpr std::uint8_t kPaintAttribute = 0x20;
 constexpr std::uint8_t kBottomAttribute = 0x7F;
 constexpr std::uint8_t kFirstMarkAttribute = 0x30;  // 64 marks, one per entry in turn
 
+constexpr int kLargestGroup = 16;
+constexpr int kTabWidth = 8;
+
 struct ScriptKey {
   Key key;
   bool together;  // already waiting when the key before it was read
@@ -78,13 +84,23 @@ struct FuzzRun {
   int mark = -1;  // the marked cell just before it, or -1
   DisplayCell mark_cell{};
   int scrolled = 0;  // rows the text area scrolled since
-  int furthest = 0;  // the largest cursor index shown
+  // The entry line as the key table makes it.
+  std::string text;
+  int cursor = 0;
   bool insert_mode = false;
+  std::string group;
+  std::size_t longest = 0;  // of the text during the entry
+  int bells = 0;            // over the whole run
+  int bells_rung = 0;       // by the editor
 };
 FuzzRun run;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+// The line of the failed check goes to standard error, as the fixed script fails
+// before the fuzzer's own reports are in place.
+void Check(bool condition, int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz_line_editor.cpp:%d: check failed\n", line);
+  std::abort();
 }
 
 int CellNumber(int row, int column) {
@@ -103,27 +119,211 @@ bool IsTypedCode(std::uint8_t code) {
          std::end(kTypedControls);
 }
 
-bool SwitchesInsertOff(Key key) {
-  if (key.name == KeyName::Character) {
-    constexpr std::uint8_t kCodes[] = {2, 5, 6, 10, 11, 13, 14, 21, 27, 28, 29};
-    return std::find(std::begin(kCodes), std::end(kCodes), key.code) != std::end(kCodes);
+// What a key does by the key table.
+enum class Does {
+  Type,
+  Enter,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  WordLeft,
+  WordRight,
+  Home,
+  End,
+  CutToEnd,
+  Clear,
+  SwitchInsert,
+  Tab,
+  SwitchLabels,
+  InsertOff,
+  Bell,
+  Nothing,
+};
+
+struct KeyRule {
+  Key key;
+  Does does;
+};
+constexpr KeyRule kKeyRules[] = {
+    {{KeyName::Character, 13}, Does::Enter},
+    {{KeyName::Backspace, 0}, Does::Backspace},
+    {{KeyName::Character, 8}, Does::Backspace},
+    {{KeyName::Delete, 0}, Does::Delete},
+    {{KeyName::Left, 0}, Does::Left},
+    {{KeyName::Character, 29}, Does::Left},
+    {{KeyName::Right, 0}, Does::Right},
+    {{KeyName::Character, 28}, Does::Right},
+    {{KeyName::CtrlLeft, 0}, Does::WordLeft},
+    {{KeyName::Character, 2}, Does::WordLeft},
+    {{KeyName::CtrlRight, 0}, Does::WordRight},
+    {{KeyName::Character, 6}, Does::WordRight},
+    {{KeyName::Home, 0}, Does::Home},
+    {{KeyName::Character, 11}, Does::Home},
+    {{KeyName::End, 0}, Does::End},
+    {{KeyName::Character, 14}, Does::End},
+    {{KeyName::CtrlEnd, 0}, Does::CutToEnd},
+    {{KeyName::Character, 5}, Does::CutToEnd},
+    {{KeyName::Character, 27}, Does::Clear},
+    {{KeyName::Character, 21}, Does::Clear},
+    {{KeyName::Insert, 0}, Does::SwitchInsert},
+    {{KeyName::Character, 18}, Does::SwitchInsert},
+    {{KeyName::Character, 9}, Does::Tab},
+    {{KeyName::Character, kToggleLabels}, Does::SwitchLabels},
+    {{KeyName::Character, 10}, Does::InsertOff},
+    {{KeyName::Up, 0}, Does::Bell},
+    {{KeyName::Down, 0}, Does::Bell},
+    {{KeyName::PageUp, 0}, Does::Bell},
+    {{KeyName::PageDown, 0}, Does::Bell},
+    {{KeyName::CtrlHome, 0}, Does::Bell},
+    {{KeyName::CtrlPageUp, 0}, Does::Bell},
+    {{KeyName::CtrlPageDown, 0}, Does::Bell},
+    {{KeyName::ShiftTab, 0}, Does::Bell},
+    {{KeyName::ModifiedFunction, 0}, Does::Bell},
+    {{KeyName::AltBell, 0}, Does::Bell},
+    {{KeyName::Character, 0}, Does::Bell},
+    {{KeyName::Character, 7}, Does::Bell},
+    {{KeyName::Character, 12}, Does::Bell},
+    {{KeyName::Character, 30}, Does::Bell},
+    {{KeyName::Character, 31}, Does::Bell},
+};
+
+Does WhatItDoes(Key key) {
+  for (const KeyRule& rule : kKeyRules) {
+    if (rule.key == key) return rule.does;
   }
-  switch (key.name) {
-    case KeyName::Left:
-    case KeyName::Right:
-    case KeyName::Home:
-    case KeyName::End:
-    case KeyName::CtrlLeft:
-    case KeyName::CtrlRight:
-    case KeyName::CtrlEnd:
+  if (key.name == KeyName::Character && IsTypedCode(key.code)) return Does::Type;
+  return Does::Nothing;  // F1 to F12, code 127, keys not understood
+}
+
+bool SwitchesInsertOff(Does does) {
+  switch (does) {
+    case Does::Enter:
+    case Does::Left:
+    case Does::Right:
+    case Does::WordLeft:
+    case Does::WordRight:
+    case Does::Home:
+    case Does::End:
+    case Does::CutToEnd:
+    case Does::Clear:
+    case Does::InsertOff:
       return true;
     default:
       return false;
   }
 }
 
-bool SwitchesInsert(Key key) {
-  return key == Key{KeyName::Insert, 0} || key == Key{KeyName::Character, 18};
+bool IsWordCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+int Length() {
+  return static_cast<int>(run.text.size());
+}
+
+void ModelPlace(const std::string& characters) {
+  const int count = static_cast<int>(characters.size());
+  const int new_length =
+      run.insert_mode ? Length() + count : std::max(Length(), run.cursor + count);
+  if (new_length > kLongestEntry) {
+    ++run.bells;
+    return;
+  }
+  const auto at = static_cast<std::size_t>(run.cursor);
+  if (run.insert_mode) {
+    run.text.insert(at, characters);
+  } else {
+    run.text.replace(at, std::min(characters.size(), run.text.size() - at), characters);
+  }
+  run.cursor += count;
+  run.longest = std::max(run.longest, run.text.size());
+}
+
+void ModelPlaceGroup() {
+  if (run.group.empty()) return;
+  ModelPlace(run.group);
+  run.group.clear();
+}
+
+void ModelErase(int index) {
+  run.text.erase(static_cast<std::size_t>(index), 1);
+}
+
+void ModelKey(Key key) {
+  const Does does = WhatItDoes(key);
+  if (does == Does::Type) {
+    if (run.group.size() == kLargestGroup) ModelPlaceGroup();
+    run.group += static_cast<char>(key.code);
+    return;
+  }
+  ModelPlaceGroup();
+  if (SwitchesInsertOff(does)) run.insert_mode = false;
+  const auto word = [](int index) {
+    return IsWordCharacter(run.text[static_cast<std::size_t>(index)]);
+  };
+  switch (does) {
+    case Does::Backspace:
+      if (run.cursor > 0) {
+        ModelErase(--run.cursor);
+      } else if (Length() > 0) {
+        ModelErase(0);
+      }
+      break;
+    case Does::Delete:
+      if (run.cursor < Length()) ModelErase(run.cursor);
+      break;
+    case Does::Left:
+      if (run.cursor > 0) --run.cursor;
+      break;
+    case Does::Right:
+      if (run.cursor < Length()) {
+        ++run.cursor;
+      } else {
+        ModelPlace(" ");
+      }
+      break;
+    case Does::WordLeft:
+      while (run.cursor > 0 && !word(run.cursor - 1)) --run.cursor;
+      while (run.cursor > 0 && word(run.cursor - 1)) --run.cursor;
+      break;
+    case Does::WordRight:
+      while (run.cursor < Length() && word(run.cursor)) ++run.cursor;
+      while (run.cursor < Length() && !word(run.cursor)) ++run.cursor;
+      break;
+    case Does::Home:
+      run.cursor = 0;
+      break;
+    case Does::End:
+      run.cursor = Length();
+      break;
+    case Does::CutToEnd:
+      run.text.resize(static_cast<std::size_t>(run.cursor));
+      break;
+    case Does::Clear:
+      run.text.clear();
+      run.cursor = 0;
+      break;
+    case Does::SwitchInsert:
+      run.insert_mode = !run.insert_mode;
+      break;
+    case Does::Tab:
+      ModelPlace(std::string(static_cast<std::size_t>(kTabWidth - run.cursor % kTabWidth), ' '));
+      break;
+    case Does::SwitchLabels:
+      ++run.label_switches;
+      break;
+    case Does::Bell:
+      ++run.bells;
+      break;
+    case Does::Enter:
+      run.entry_starting = true;
+      break;
+    case Does::Type:
+    case Does::InsertOff:
+    case Does::Nothing:
+      break;
+  }
 }
 
 void Decode(const std::uint8_t* data, std::size_t size) {
@@ -194,11 +394,8 @@ void CheckPromptBefore(const DisplayMemory& display, int start) {
 }
 
 void BeginEntry(int start) {
-  run.entry_starting = false;
   run.start = start;
   run.scrolled = 0;
-  run.furthest = 0;
-  run.insert_mode = false;
   if (run.console.output_is_console) CheckPromptBefore(Display(), start);
   run.mark = start - 1;
   if (run.mark < 0) return;
@@ -243,8 +440,19 @@ void CheckScreen() {
                         static_cast<std::size_t>(run.size.rows - 1)) == 0);
 }
 
+// The model's text from the entry's start, then blanks where a longer text stood.
+void CheckShownText(const DisplayMemory& display) {
+  const int start = EntryStart();
+  for (std::size_t index = 0; index < run.longest; ++index) {
+    const DisplayCell& cell = CellAt(display, start + static_cast<int>(index));
+    const auto shown = index < run.text.size() ? static_cast<std::uint8_t>(run.text[index]) : ' ';
+    Check(cell.code == shown && cell.attribute == run.attribute);
+  }
+}
+
 void CheckWhileWaiting() {
   CheckScreen();
+  Check(run.bells_rung == run.bells);
   if (!run.on_screen) return;
   const DisplayMemory& display = Display();
   const CursorRecord cursor = CursorPosition();
@@ -257,42 +465,50 @@ void CheckWhileWaiting() {
   FollowScroll(display);
   const int index = cell - EntryStart();
   Check(index >= 0 && index <= kLongestEntry);
-  run.furthest = std::max(run.furthest, index);
+  Check(index == run.cursor);
+  CheckShownText(display);
 }
 
-Key ReadFuzzKey() {
-  CheckWhileWaiting();
-  const Key key =
-      run.next < run.keys.size() ? run.keys[run.next++].key : Key{KeyName::Character, kEnter};
-  if (SwitchesInsert(key)) run.insert_mode = !run.insert_mode;
-  if (SwitchesInsertOff(key)) run.insert_mode = false;
-  if (key == Key{KeyName::Character, kToggleLabels}) ++run.label_switches;
-  if (key == Key{KeyName::Character, kEnter}) run.entry_starting = true;
-  return key;
-}
 bool FuzzKeyWaiting() {
   return run.next < run.keys.size() && run.keys[run.next].together;
 }
+
+Key ReadFuzzKey() {
+  if (run.entry_starting) {
+    run.text.clear();
+    run.cursor = 0;
+    run.insert_mode = false;
+    run.group.clear();
+    run.longest = 0;
+  }
+  // The editor places its group before it waits when no key is waiting.
+  if (!run.group.empty() && !FuzzKeyWaiting()) ModelPlaceGroup();
+  CheckWhileWaiting();
+  run.entry_starting = false;
+  const Key key =
+      run.next < run.keys.size() ? run.keys[run.next++].key : Key{KeyName::Character, kEnter};
+  ModelKey(key);
+  return key;
+}
+void RingBell() {
+  ++run.bells_rung;
+}
 void Silent() {}
 
-constexpr EntryTerminal kFuzzTerminal = {ReadFuzzKey, FuzzKeyWaiting, Silent, Silent, Silent};
+constexpr EntryTerminal kFuzzTerminal = {ReadFuzzKey, FuzzKeyWaiting, RingBell, Silent, Silent};
 
-// After Enter: the text as the key table allows it, and the screen showing it, with
-// blanks where a longer text stood.
+// After Enter: the text as the key table allows it, and the screen showing it.
 void CheckEnteredText(CountedText text) {
   Check(text.size() <= kLongestEntry);
   for (const char character : text) Check(IsTypedCode(static_cast<std::uint8_t>(character)));
+  Check(text == run.text);
+  Check(run.bells_rung == run.bells);
   if (!run.on_screen) return;
   const DisplayMemory& display = Display();
   FollowScroll(display);
+  CheckShownText(display);
   const int start = EntryStart();
   const int length = static_cast<int>(text.size());
-  for (int index = 0; index < std::max(length, run.furthest); ++index) {
-    const DisplayCell& cell = CellAt(display, start + index);
-    const auto shown =
-        index < length ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(index)]) : ' ';
-    Check(cell.code == shown && cell.attribute == run.attribute);
-  }
   // The cursor after the last character, or pending at the end of the row before.
   const CursorRecord cursor = CursorPosition();
   const int end = start + length;
@@ -396,7 +612,7 @@ void CheckFixedScript() {
   // 12345 x; over the word and the blank to "x"; cut there.
   Check(std::string(text) == "12345 ");
   CheckEnteredText(text);
-  Check(run.furthest == 9);  // the "x" stood at index 8
+  Check(run.longest == 9);  // the "x" stood at index 8
   Check(KeyLabelsShown());
   const CursorRecord cursor = CursorPosition();
   Check(cursor.row == 11 && cursor.column == 23 + 6);
