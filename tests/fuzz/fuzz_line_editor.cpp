@@ -7,6 +7,7 @@
 // characters, only typed ones, the model's text, the cursor after it.
 #include <fcntl.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/line_input.hpp"
@@ -30,7 +32,9 @@ constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kBreak = 3;
 constexpr std::uint8_t kToggleLabels = 20;  // Ctrl+T
 
-// Input bytes: a prefix byte takes the byte after it; every other byte types itself.
+// The input: five bytes set the screen up (screen mode and console status, colour,
+// row, column, prompt length), one picks InputNumbers or the bare editor, the rest
+// are keys. A key byte types itself, but for these four.
 constexpr std::uint8_t kLiteralPrefix = 0xF0;  // the next byte types itself
 constexpr std::uint8_t kNamedPrefix = 0xF1;    // the next byte picks a named key
 constexpr std::uint8_t kTogetherByte = 0xF2;   // the keys after it arrive together, or not
@@ -569,54 +573,54 @@ void RunEntries(bool through_input_numbers) {
   } while (run.next < run.keys.size());
 }
 
-// One fixed script, checked against what the key table says it gives.
-void CheckFixedScript() {
-  const std::uint8_t config[kConfigBytes] = {0, 14, 10, 0, 21};  // 80x25, row 11, 22 long
+ScriptKey Typed(char code) {
+  return {{KeyName::Character, static_cast<std::uint8_t>(code)}, false};
+}
+ScriptKey Named(KeyName name) {
+  return {{name, 0}, false};
+}
+
+CountedText EditFixedScript(const std::uint8_t (&config)[kConfigBytes],
+                            std::vector<ScriptKey> keys) {
   run = FuzzRun{};
   SetUpScreen(config);
-  // "12345" Home Ins "9" End Tab "x" Left Left Backspace Ctrl+T Ctrl+Left Del Ctrl+F
-  // Ctrl+E, then Enter.
-  const std::uint8_t script[] = {'1',
-                                 '2',
-                                 '3',
-                                 '4',
-                                 '5',
-                                 kNamedPrefix,
-                                 5,
-                                 kNamedPrefix,
-                                 7,
-                                 '9',
-                                 kNamedPrefix,
-                                 6,
-                                 9,
-                                 'x',
-                                 kNamedPrefix,
-                                 3,
-                                 kNamedPrefix,
-                                 3,
-                                 kNamedPrefix,
-                                 0,
-                                 kToggleLabels,
-                                 kNamedPrefix,
-                                 11,
-                                 kNamedPrefix,
-                                 8,
-                                 6,
-                                 5};
-  Decode(script, sizeof script);
+  run.keys = std::move(keys);
   ReplaceEntryTerminal(&kFuzzTerminal);
   WritePrompt();
+  run.entry_starting = true;
   const CountedText text = ReadEntryLine();
   ReplaceEntryTerminal(nullptr);
-  // 912345 + 2 blanks + x; back over "x" and the blank before it; 912345 x; to 0;
-  // 12345 x; over the word and the blank to "x"; cut there.
-  Check(std::string(text) == "12345 ");
   CheckEnteredText(text);
-  Check(run.longest == 9);  // the "x" stood at index 8
+  CheckScreen();
+  return text;
+}
+
+// Two fixed scripts, checked against what the key table says they give: one edits in
+// the middle of the screen, one scrolls the text area from its bottom row.
+void CheckFixedScripts() {
+  const std::uint8_t middle[kConfigBytes] = {0, 14, 10, 0, 21};  // 80x25, row 11, 22 long
+  const CountedText edited = EditFixedScript(
+      middle, {Typed('1'), Typed('2'), Typed('3'), Typed('4'), Typed('5'), Named(KeyName::Home),
+               Named(KeyName::Insert), Typed('9'), Named(KeyName::End), Typed('\t'), Typed('x'),
+               Named(KeyName::Left), Named(KeyName::Left), Named(KeyName::Backspace), Typed('\x14'),
+               Named(KeyName::CtrlLeft), Named(KeyName::Delete), Typed('\x06'), Typed('\x05')});
+  // 912345, two blanks and x; Backspace takes the second blank: 912345 x; Ctrl+Left
+  // to 0, Del: 12345 x; Ctrl+F over the word and the blank to x; Ctrl+E cuts there.
+  Check(edited == "12345 ");
+  Check(run.longest == 9);
   Check(KeyLabelsShown());
-  const CursorRecord cursor = CursorPosition();
-  Check(cursor.row == 11 && cursor.column == 23 + 6);
+  Check(CursorPosition().row == 11 && CursorPosition().column == 23 + 6);
   Check(Display().cells[24][72].code == '1' && Display().cells[24][73].code == '0');
+
+  const std::uint8_t bottom[kConfigBytes] = {0, 7, 23, 0, 21};  // 80x25, row 24, 22 long
+  std::vector<ScriptKey> sevens(60, Typed('7'));
+  sevens.push_back(Named(KeyName::Home));
+  const CountedText scrolled = EditFixedScript(bottom, sevens);
+  // The 59th seven wrapped onto row 25, which scrolled the text area by one row.
+  Check(scrolled == std::string(60, '7'));
+  Check(run.scrolled == 1);
+  Check(Display().cells[22][0].code == 'A' && Display().cells[22][22].code == '7');
+  Check(CursorPosition().row == 24 && CursorPosition().column == 3);
 }
 
 }  // namespace
@@ -625,7 +629,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Redirected standard output goes nowhere.
   const int null_device = open("/dev/null", O_WRONLY);
   if (null_device >= 0) dup2(null_device, STDOUT_FILENO);
-  CheckFixedScript();
+  CheckFixedScripts();
   return 0;
 }
 
