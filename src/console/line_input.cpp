@@ -131,6 +131,7 @@ bool SwitchesInsertOff(Edit edit) {
 Edit EditOf(Key key) {
   if (key.name == KeyName::Character) {
     if (key.code < 32) return kControlCodes[key.code];
+    // 127 is no character key (a terminal's 127 has already become Backspace).
     return key.code == 127 ? Edit::Nothing : Edit::Type;
   }
   for (const NamedKeyRow& row : kNamedKeys) {

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr std::uint8_t kBlank = 32;
 constexpr std::size_t kLongestFittingItem = 255;
 constexpr int kLabelSlotWidth = 8;
 
@@ -47,10 +46,6 @@ Destination CurrentDestination() {
 // The video system's record follows the cursor record after every write.
 void FollowCursor() {
   SetDisplayCursor(screen.cursor.row, screen.cursor.column);
-}
-
-void WriteOutputBytes(const std::uint8_t* bytes, std::size_t count) {
-  WriteStandardOutput(bytes, count);
 }
 
 void ScreenLineBreak() {
@@ -143,7 +138,7 @@ void WriteCharacter(std::uint8_t code) {
         LineBreak();
         return;
       }
-      WriteOutputBytes(&code, 1);
+      WriteStandardOutput(&code, 1);
       ++screen.output_column;
       return;
     case Destination::Screen:
@@ -166,7 +161,7 @@ void LineBreak() {
       return;
     case Destination::StandardOutput: {
       constexpr std::uint8_t kLineEnd[] = {13, 10};
-      WriteOutputBytes(kLineEnd, sizeof kLineEnd);
+      WriteStandardOutput(kLineEnd, sizeof kLineEnd);
       screen.output_column = 1;
       return;
     }

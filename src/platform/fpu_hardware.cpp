@@ -84,14 +84,18 @@ Extended X87FloorToWhole(Extended value) {
 }
 
 int X87Compare(Extended a, Extended b) {
-  bool below;
-  bool equal;
-  asm volatile("fldt %3\n\tfldt %2\n\tfcomip %%st(1), %%st\n\tfstp %%st(0)\n\tfwait"
-               : "=@ccb"(below), "=@ccz"(equal)
-               : "m"(a), "m"(b)
-               : "st", "st(1)");
-  if (equal) return 0;
-  return below ? -1 : 1;
+  // The flags are read inside the asm: clang 14 lets other code clobber them
+  // between two flag outputs.
+  std::uint8_t below;
+  std::uint8_t equal;
+  asm volatile(
+      "fldt %3\n\tfldt %2\n\tfcomip %%st(1), %%st\n\tsetb %0\n\tsete %1\n\tfstp "
+      "%%st(0)\n\tfwait"
+      : "=qm"(below), "=qm"(equal)
+      : "m"(a), "m"(b)
+      : "st", "st(1)", "cc");
+  if (equal != 0) return 0;
+  return below != 0 ? -1 : 1;
 }
 
 #endif

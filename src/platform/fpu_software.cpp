@@ -50,7 +50,7 @@ Unpacked Unpack(Extended value) {
   }
   if (field == 0) {
     if (significand == 0) return {Kind::Zero, negative, 0, 0};
-    // Denormals and pseudo-denormals alike weigh 2^(1 - kBias) per top bit.
+    // Bit 63 weighs 2^(1 - kBias) here, in denormals and pseudo-denormals alike.
     const int shift = std::countl_zero(significand);
     return {Kind::Finite, negative, 1 - shift, significand << shift};
   }

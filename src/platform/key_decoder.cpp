@@ -1,6 +1,9 @@
 #include "platform/key_decoder.hpp"
 
 #include <algorithm>
+#include <string_view>
+
+#include "platform/glyphs.hpp"
 
 namespace {
 
@@ -116,22 +119,6 @@ constexpr NumberRow kNumberedKeys[] = {
     {32, ShiftedFunction(8)},
     {33, ShiftedFunction(9)},
     {34, ShiftedFunction(10)},
-};
-
-// Code page 437 glyphs of the codes 128 to 255, so that UTF-8 typed or pasted from
-// the screen comes back as the code it shows.
-constexpr char16_t kUpperGlyphs[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
 constexpr Key kIgnored{KeyName::Ignored, 0};
@@ -307,33 +294,33 @@ DecodedKey DecodeSs3(std::span<const std::uint8_t> bytes, bool timed_out) {
   return Settled(row == nullptr ? kIgnored : KeyOf(row->row, modifier), consumed);
 }
 
-// bytes starts with a byte of 0x80 or above.
+// bytes starts with a byte of 0x80 or above. UTF-8 typed or pasted from the screen
+// comes back as the code whose glyph it is.
 DecodedKey DecodeUtf8(std::span<const std::uint8_t> bytes, bool timed_out) {
   const std::uint8_t lead = bytes[0];
   std::size_t sequence_length = 0;
-  char32_t code_point = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
     sequence_length = 2;
-    code_point = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     sequence_length = 3;
-    code_point = lead & 0x0F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     sequence_length = 4;
-    code_point = lead & 0x07;
   } else {
     return Settled(kIgnored, 1);
   }
   for (std::size_t index = 1; index < sequence_length; ++index) {
     if (index == bytes.size()) return Unfinished(index, timed_out);
     if ((bytes[index] & 0xC0) != 0x80) return Settled(kIgnored, index);
-    code_point = (code_point << 6) | (bytes[index] & 0x3F);
   }
-  // Only codes 128 to 255 come back: a glyph of a control code would act as that key.
-  const auto found = std::find(std::begin(kUpperGlyphs), std::end(kUpperGlyphs), code_point);
-  if (found == std::end(kUpperGlyphs)) return Settled(kIgnored, sequence_length);
-  return Settled({KeyName::Character, static_cast<std::uint8_t>(128 + (found - kUpperGlyphs))},
-                 sequence_length);
+  const std::string_view sequence(reinterpret_cast<const char*>(bytes.data()), sequence_length);
+  // Only codes 128 and up: a glyph of a control code would act as that key.
+  for (int code = 128; code < 256; ++code) {
+    const auto candidate = static_cast<std::uint8_t>(code);
+    if (!GlyphIsBlank(candidate) && GlyphBytes(candidate, true) == sequence) {
+      return Settled({KeyName::Character, candidate}, sequence_length);
+    }
+  }
+  return Settled(kIgnored, sequence_length);
 }
 
 bool IsAltBellKey(std::uint8_t byte) {

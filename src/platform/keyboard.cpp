@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/key_decoder.hpp"
 #include "platform/streams.hpp"
@@ -24,10 +23,6 @@ struct KeyboardState {
   bool input_ended = false;
 };
 KeyboardState keyboard;
-
-bool InputIsTerminal() {
-  return StandardInputIsConsole();
-}
 
 // Waits until standard input can be read or the wait runs out (-1: no limit). Terminal
 // events that arrive meanwhile are served and shown at once.
@@ -134,11 +129,11 @@ Key ReadRedirectedKey() {
 }  // namespace
 
 Key ReadKey() {
-  return InputIsTerminal() ? ReadTerminalKey() : ReadRedirectedKey();
+  return StandardInputIsConsole() ? ReadTerminalKey() : ReadRedirectedKey();
 }
 
 bool KeyWaiting() {
-  if (!InputIsTerminal()) return !keyboard.input_ended;
+  if (!StandardInputIsConsole()) return !keyboard.input_ended;
   if (keyboard.pending_count > 0) return true;
   pollfd watched = {STDIN_FILENO, POLLIN, 0};
   while (poll(&watched, 1, 0) < 0) {
@@ -148,7 +143,7 @@ bool KeyWaiting() {
 }
 
 void DiscardTypeAhead() {
-  if (!InputIsTerminal()) return;
+  if (!StandardInputIsConsole()) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   keyboard.pending_count = 0;
   keyboard.skipping_sequence = false;

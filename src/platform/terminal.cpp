@@ -121,6 +121,9 @@ void RestoreTerminal() {
   const int saved_errno = errno;
   const sig_atomic_t current = terminal.restore_current;
   WriteAll(terminal.restore[current], terminal.restore_length[current]);
+  // Once is enough: a second way out must not move the cursor on again. The next flush
+  // (after a continue) sets new bytes.
+  terminal.restore_length[current] = 0;
   if (terminal.saved_valid) SetAttributes(terminal.saved);
   errno = saved_errno;
 }

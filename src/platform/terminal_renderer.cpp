@@ -58,7 +58,6 @@ struct Cursor {
 
 struct Geometry {
   int model_rows;
-  int model_columns;
   int terminal_rows;
   int terminal_columns;
   int visible_rows;
@@ -208,6 +207,23 @@ std::size_t RewriteCost(const Writer& writer, const Row& target, int first, int 
   return cost;
 }
 
+// To a cell of the row: by a move, or by writing again the cells on the way where
+// that is shorter (they already show what they should).
+void GoTo(Writer& writer, Row& shown, const Row& target, int row, int column,
+          const Geometry& geometry) {
+  const Cursor& cursor = writer.cursor;
+  const bool on_row = cursor.row == row && !cursor.pending;
+  if (on_row && cursor.column < column &&
+      RewriteCost(writer, target, cursor.column, column - 1) <=
+          MoveSequence(cursor, row, column, geometry).size()) {
+    for (int between = cursor.column; between < column; ++between) {
+      WriteCell(writer, shown, between, target[static_cast<std::size_t>(between)], geometry);
+    }
+  } else {
+    MoveTo(writer, row, column, geometry);
+  }
+}
+
 // Writes the cells that differ, moving or rewriting equal cells between them,
 // whichever is shorter; with erase_tail the row's blank end is erased in one go.
 void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row, bool erase_tail,
@@ -222,17 +238,7 @@ void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row,
     if (shown[static_cast<std::size_t>(column)] == target[static_cast<std::size_t>(column)]) {
       continue;
     }
-    const Cursor& cursor = writer.cursor;
-    const bool on_row = cursor.row == row && !cursor.pending;
-    if (on_row && cursor.column < column &&
-        RewriteCost(writer, target, cursor.column, column - 1) <=
-            MoveSequence(cursor, row, column, geometry).size()) {
-      for (int between = cursor.column; between < column; ++between) {
-        WriteCell(writer, shown, between, target[static_cast<std::size_t>(between)], geometry);
-      }
-    } else {
-      MoveTo(writer, row, column, geometry);
-    }
+    GoTo(writer, shown, target, row, column, geometry);
     WriteCell(writer, shown, column, target[static_cast<std::size_t>(column)], geometry);
   }
   if (!erase_tail) return;
@@ -358,7 +364,6 @@ bool RowErased(const Row& row, const Geometry& geometry) {
 Geometry GeometryFor(const DisplayMemory& display) {
   Geometry geometry = {};
   geometry.model_rows = display.rows;
-  geometry.model_columns = display.columns;
   geometry.terminal_rows = renderer.terminal.rows > 0 ? renderer.terminal.rows : display.rows;
   geometry.terminal_columns =
       renderer.terminal.columns > 0 ? renderer.terminal.columns : display.columns;
@@ -470,7 +475,10 @@ void PlaceCursor(Writer& writer, const DisplayMemory& display, const Cursor& fin
   if (!display.cursor_shown) return;
   const bool there = writer.cursor.pending && writer.cursor.row == final_cursor.row &&
                      writer.cursor.column == final_cursor.column;
-  if (!there) MoveTo(writer, final_cursor.row, final_cursor.column, geometry);
+  if (!there) {
+    Row& shown = renderer.shown[static_cast<std::size_t>(final_cursor.row)];
+    GoTo(writer, shown, shown, final_cursor.row, final_cursor.column, geometry);
+  }
   if (!renderer.cursor_state_known || renderer.cursor_shape != display.cursor_shape) {
     AppendShape(writer.out, display.cursor_shape);
   }

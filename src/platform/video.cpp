@@ -89,10 +89,6 @@ void SetDisplayMode(DisplayMode mode) {
   video.renderer_reset = true;
 }
 
-bool DisplayModeSet() {
-  return video.mode_set;
-}
-
 void PutCell(int row, int column, std::uint8_t code, std::uint8_t attribute) {
   CellAt(row, column) = {code, attribute};
 }

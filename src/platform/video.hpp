@@ -42,7 +42,6 @@ DisplayMode DisplayModeFor(TerminalSize size);
 // Sets the text mode: every cell blank in attribute 7, the cursor hidden at 1,1.
 // The terminal is cleared and drawn again at the next flush.
 void SetDisplayMode(DisplayMode mode);
-bool DisplayModeSet();
 
 void PutCell(int row, int column, std::uint8_t code, std::uint8_t attribute);
 void BlankRows(int first, int last, std::uint8_t attribute);

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -173,19 +174,28 @@ int FinishPty(PtyRun& run, struct rusage* usage, struct termios* modes) {
   return ExitCodeOf(status);
 }
 
-TmuxRun::TmuxRun() : socket_("zephorin_e2e_" + std::to_string(getpid())) {
+TmuxRun::TmuxRun() {
+  // A server of its own for every run: a killed server may still hold its socket.
+  static int runs = 0;
+  socket_ = "zephorin_e2e_" + std::to_string(getpid()) + "_" + std::to_string(++runs);
   const std::string config = TemporaryPath("tmux.conf");
   WriteFile(config,
             "set -g remain-on-exit on\n"
             "set -g status off\n"
             "set -g default-terminal tmux-256color\n");
-  Capture("tmux -L " + socket_ + " -f " + config + " new-session -d -x 80 -y 25 'exec " +
-          ZEPHORIN_BINARY + "' 2>&1");
+  // tmux does not always learn the exit status of a pane's process, so a shell shows it.
+  script_ = TemporaryPath(socket_ + ".sh");
+  WriteFile(script_,
+            std::string("#!/bin/sh\n") + ZEPHORIN_BINARY + "\nprintf '\\nexit-code=%d\\n' $?\n");
+  chmod(script_.c_str(), 0700);
+  Capture("tmux -L " + socket_ + " -f " + config + " new-session -d -x 80 -y 25 " + script_ +
+          " 2>&1");
   unlink(config.c_str());
 }
 
 TmuxRun::~TmuxRun() {
   Tmux("kill-server");
+  unlink(script_.c_str());
 }
 
 std::string TmuxRun::Tmux(const std::string& arguments) {
@@ -241,11 +251,11 @@ std::pair<int, int> TmuxRun::Cursor() {
 }
 
 int TmuxRun::ExitCode() {
-  const std::string state = Tmux("display-message -p '#{pane_dead} #{pane_dead_status}'");
-  int dead = 0;
-  int status = -1;
-  std::sscanf(state.c_str(), "%d %d", &dead, &status);
-  return dead == 1 ? status : -1;
+  for (const std::string& row : Rows()) {
+    int code = -1;
+    if (std::sscanf(row.c_str(), "exit-code=%d", &code) == 1) return code;
+  }
+  return -1;
 }
 
 void TmuxRun::Bytes(const std::string& bytes) {

@@ -65,4 +65,5 @@ class TmuxRun {
  private:
   std::string Tmux(const std::string& arguments);
   std::string socket_;
+  std::string script_;
 };

@@ -2,7 +2,6 @@
 // bytes it writes.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "program_runs.hpp"
@@ -32,15 +31,22 @@ std::string ResultPart(const std::string& hours, const std::string& minutes,
          "         " + hours + " Hs.   " + minutes + " Min.   " + seconds + " Sec." + Lines(3);
 }
 
+bool IsLocation(const std::string& text) {
+  if (text.size() != 9 || text[4] != ':') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != 4 && std::string("0123456789ABCDEF").find(text[i]) == std::string::npos) return false;
+  }
+  return true;
+}
+
 // The report line of error 62; where it stands in the program is not fixed here.
 void ExpectEndsWithInputPastEnd(const std::string& output, const std::string& before) {
-  ASSERT_GE(output.size(), before.size());
+  const std::string report = "\r\nInput past end of file in module ZEPHORIN at address ";
+  ASSERT_EQ(output.size(), before.size() + report.size() + 9 + 2) << output;
   EXPECT_EQ(output.substr(0, before.size()), before);
-  EXPECT_TRUE(
-      std::regex_match(output.substr(before.size()),
-                       std::regex("\r\nInput past end of file in module ZEPHORIN at address "
-                                  "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << output.substr(before.size());
+  EXPECT_EQ(output.substr(before.size(), report.size()), report);
+  EXPECT_TRUE(IsLocation(output.substr(before.size() + report.size(), 9))) << output;
+  EXPECT_EQ(output.substr(output.size() - 2), kBreak);
 }
 
 TEST(RedirectedRun, FullRunWithLinesEndedInCarriageReturnAndLineFeed) {

@@ -67,7 +67,21 @@ TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
   tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }));
   EXPECT_EQ(tmux.ExitCode(), 0);
-  EXPECT_EQ(Row(tmux.Rows(), 21), "                          press ENTER to finish");
+}
+
+TEST(TerminalRun, KeysTypedAheadServeTheFollowingEntries) {
+  TmuxRun tmux;
+  ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
+  tmux.Keys({"45", "Enter", "30", "Enter", "15", "Enter"});
+  ASSERT_TRUE(RowIs(tmux, 21, "                          press ENTER to finish"));
+  const Rows rows = tmux.Rows();
+  EXPECT_EQ(Row(rows, 11), kDegrees + "45");
+  EXPECT_EQ(Row(rows, 12), "          minutos.... 30");
+  EXPECT_EQ(Row(rows, 13), "          segundos... 15");
+  EXPECT_EQ(Row(rows, 18), "          3 Hs.    2 Min.    1 Sec.");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }));
+  EXPECT_EQ(tmux.ExitCode(), 0);
 }
 
 TEST(TerminalRun, RefusedEntriesAreAnsweredAndAskedAgain) {
@@ -145,15 +159,16 @@ TEST(TerminalRun, CtrlTShowsAndRemovesTheLabelRow) {
 TEST(TerminalRun, UnknownSequencesAndBytesNeverShowRaw) {
   TmuxRun tmux;
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
-  // An unknown CSI, a private report, F1, a heart in UTF-8, an e acute, Ctrl+A.
-  tmux.Bytes(
-      "\x1b[1;2;3X\x1b[?6c\x1bOP\xe2\x99\xa5"
-      "1\xc3\xa9\x01");
+  // An unknown CSI, a private report, F1, a heart in UTF-8, a sequence longer than
+  // any key's, then 1, an e acute, Ctrl+A.
+  tmux.Bytes("\x1b[1;2;3X\x1b[?6c\x1bOP\xe2\x99\xa5\x1b[" + std::string(300, '4') + "~" +
+             "1\xc3\xa9\x01");
   ASSERT_TRUE(tmux.WaitFor([](const Rows& rows) { return rows[10].size() > 23; }));
   const std::string row = Row(tmux.Rows(), 11);
   EXPECT_EQ(row.substr(0, 23), kDegrees + "1");
-  EXPECT_EQ(row.find('['), std::string::npos) << row;
-  EXPECT_EQ(row.find('X'), std::string::npos) << row;
+  EXPECT_EQ(row.find_first_of("[X~4"), std::string::npos) << row;
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(RowIs(tmux, 13, "Redo from start"));
 }
 
 TEST(TerminalRun, BreakStandsAfterTheTextNotAtTheCursor) {
@@ -163,8 +178,11 @@ TEST(TerminalRun, BreakStandsAfterTheTextNotAtTheCursor) {
   tmux.Keys({"Left", "Left", "C-c"});
   ASSERT_TRUE(RowIs(tmux, 12, "Hit any key to return to system"));
   EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12*Break*");
-  tmux.Keys({"x"});
-  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }));
+  // Keys during the prompt's pause do not answer it: press until one does.
+  for (int i = 0; i < 20 && tmux.ExitCode() < 0; ++i) {
+    tmux.Keys({"x"});
+    tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }, std::chrono::milliseconds(300));
+  }
   EXPECT_EQ(tmux.ExitCode(), 0);
 }
 
@@ -178,7 +196,11 @@ TEST(TerminalRun, CtrlCEndsTheRunAndTheTerminalIsGivenBack) {
   SendToPty(pty, "12\x1b[D\x1b[D\x03");
   ASSERT_TRUE(ReadPtyUntil(pty, "Hit any key"));
   EXPECT_NE(pty.output.find("*Break*"), std::string::npos);
-  SendToPty(pty, "x");
+  // Keys during the prompt's pause do not answer it: press a few, spaced out.
+  for (int i = 0; i < 5; ++i) {
+    SendToPty(pty, "x");
+    ReadPtyQuiet(pty, std::chrono::milliseconds(200));
+  }
   termios after{};
   EXPECT_EQ(FinishPty(pty, nullptr, &after), 0);
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));

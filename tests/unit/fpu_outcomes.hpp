@@ -152,15 +152,18 @@ inline Outcome X87Outcome(Operation operation, Extended a, Extended b) {
       break;
     }
     case Operation::Compare: {
-      bool below;
-      bool equal;
+      // The flags are read inside the asm: clang 14 lets other code clobber them
+      // between two flag outputs.
+      std::uint8_t below;
+      std::uint8_t equal;
       asm volatile(
           ZEPHORIN_X87_ENTER
-          "fldt %[b]\n\tfldt %[a]\n\tfcomip %%st(1), %%st\n\tfstp %%st(0)" ZEPHORIN_X87_LEAVE
-          : [saved] "=m"(saved), [status] "=m"(status), "=@ccb"(below), "=@ccz"(equal)
+          "fldt %[b]\n\tfldt %[a]\n\tfcomip %%st(1), %%st\n\tsetb %[below]\n\t"
+          "sete %[equal]\n\tfstp %%st(0)" ZEPHORIN_X87_LEAVE
+          : [saved] "=m"(saved), [status] "=m"(status), [below] "=qm"(below), [equal] "=qm"(equal)
           : [a] "m"(a), [b] "m"(b), [control] "m"(x87_reference::kMaskedControlWord)
-          : "st", "st(1)");
-      outcome.order = equal ? 0 : below ? -1 : 1;
+          : "st", "st(1)", "cc");
+      outcome.order = equal != 0 ? 0 : below != 0 ? -1 : 1;
       break;
     }
   }

@@ -43,12 +43,15 @@ void FillRowsWithTheirNumbers(int rows) {
   for (int row = 1; row <= rows; ++row) Print("row " + std::to_string(row), ItemEnd::EndOfLine);
 }
 
+// Each test sets the console status it needs; afterwards the real one is noted again,
+// for the tests of other modules that run in the same process.
 class ScreenOutput : public ::testing::Test {
  protected:
   void SetUp() override {
     TakeNoteOfScreen({80, 25}, {true, true});
     ClearScreen();
   }
+  void TearDown() override { TakeNoteOfScreen(); }
 };
 
 struct PlacementCase {
@@ -311,7 +314,6 @@ TEST_F(ScreenOutput, LayoutOfTheScreensNoted) {
 }
 
 TEST(ScreenOutputDeathTest, ColourAbove31IsAnIllegalFunctionCall) {
-  TakeNoteOfScreen({80, 25}, {true, true});
   EXPECT_EXIT(SetForeground(32), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(SetForeground(-1), ::testing::ExitedWithCode(0), "");
 }
@@ -329,6 +331,7 @@ class RedirectedOutput : public ::testing::Test {
   void TearDown() override {
     if (saved_ >= 0) Written();
     fclose(file_);
+    TakeNoteOfScreen();
   }
   // Puts standard output back and gives what was written to it.
   std::string Written() {

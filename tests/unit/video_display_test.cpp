@@ -35,16 +35,21 @@ std::string RowTrimmed(int row) {
   return text;
 }
 
-void Teletype(const std::string& text) {
+class Teletype : public ::testing::Test {
+ protected:
+  void TearDown() override { TakeNoteOfScreen(); }  // the real console status again
+};
+
+void Type(const std::string& text) {
   for (const char c : text) TeletypeOutput(static_cast<std::uint8_t>(c));
 }
 
-TEST(Teletype, ReportTextAtTheHardwareCursorKeepingAttributes) {
+TEST_F(Teletype, ReportTextAtTheHardwareCursorKeepingAttributes) {
   TakeNoteOfScreen({80, 25}, {true, true});
   SetForeground(14);
   ClearScreen();
   SetCursorPosition(3, 5);
-  Teletype("Error 5\r\nat\rA\bB");
+  Type("Error 5\r\nat\rA\bB");
   EXPECT_EQ(RowTrimmed(3), "    Error 5");
   EXPECT_EQ(RowTrimmed(4), "Bt");
   EXPECT_EQ(Display().cells[2][4].attribute, 14);
@@ -52,13 +57,13 @@ TEST(Teletype, ReportTextAtTheHardwareCursorKeepingAttributes) {
   EXPECT_EQ(Display().cursor_column, 2);
 }
 
-TEST(Teletype, LineFeedOnTheLastTextRowScrollsTheTextAreaOnly) {
+TEST_F(Teletype, LineFeedOnTheLastTextRowScrollsTheTextAreaOnly) {
   TakeNoteOfScreen({80, 25}, {true, true});
   ClearScreen();
   ShowKeyLabels(true);
   PrintText("top", ItemEnd::Semicolon);
   SetCursorPosition(24, 1);
-  Teletype(std::string(80, 'w') + "x\r\n");
+  Type(std::string(80, 'w') + "x\r\n");
   EXPECT_EQ(RowTrimmed(1), "");
   EXPECT_EQ(RowTrimmed(22), std::string(80, 'w'));
   EXPECT_EQ(RowTrimmed(23), "x");

@@ -8,25 +8,12 @@
 #include <string>
 
 #include "console/screen_output.hpp"
+#include "display_agreement.hpp"
 #include "platform/glyphs.hpp"
 #include "platform/terminal_renderer.hpp"
 #include "terminal_emulator.hpp"
 
 namespace {
-
-// PC colour to SGR foreground, as the terminal facts give it.
-constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-constexpr int kSgrBackground[8] = {49, 44, 42, 46, 41, 45, 43, 47};
-
-char32_t DecodeGlyph(std::string_view bytes) {
-  const auto first = static_cast<unsigned char>(bytes[0]);
-  if (bytes.size() == 1) return first;
-  char32_t point = bytes.size() == 2 ? (first & 0x1F) : (first & 0x0F);
-  for (std::size_t i = 1; i < bytes.size(); ++i) {
-    point = (point << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
-  }
-  return point;
-}
 
 struct TerminalSetting {
   int rows;
@@ -34,50 +21,6 @@ struct TerminalSetting {
   bool utf8;
   bool linux_console;
 };
-
-std::string CellDisagreement(const EmulatedCell& shown, const DisplayCell& cell, bool utf8) {
-  const bool blank = GlyphIsBlank(cell.code);
-  const char32_t glyph = blank ? U' ' : DecodeGlyph(GlyphBytes(cell.code, utf8));
-  const int background = kSgrBackground[(cell.attribute >> 4) & 7];
-  if (shown.glyph != glyph) return "glyph of code " + std::to_string(cell.code);
-  if (shown.background != background) return "background";
-  if (blank) return {};
-  if (shown.foreground != kSgrForeground[cell.attribute & 15]) return "foreground";
-  if (shown.blink != ((cell.attribute & 128) != 0)) return "blink";
-  return {};
-}
-
-// Where the terminal shows the display memory, given the model row on its first row.
-std::string Disagreement(const Emulator& terminal, const DisplayMemory& display, bool utf8,
-                         int top) {
-  const int rows = std::min(display.rows, terminal.rows);
-  const int columns = std::min(display.columns, terminal.columns);
-  for (int row = 1; row <= terminal.rows; ++row) {
-    for (int column = 1; column <= terminal.columns; ++column) {
-      const EmulatedCell& shown = terminal.cells[row - 1][column - 1];
-      std::string problem;
-      if (row <= rows && column <= columns) {
-        problem = CellDisagreement(shown, display.cells[top + row - 2][column - 1], utf8);
-      } else if (shown.glyph != U' ' || shown.background != 49) {
-        problem = "outside the model";
-      }
-      if (!problem.empty()) {
-        return problem + " at terminal " + std::to_string(row) + "," + std::to_string(column) +
-               ": row shows [" + EmulatedRowText(terminal, row) + "]";
-      }
-    }
-  }
-  if (terminal.cursor_visible != display.cursor_shown) return "cursor visibility";
-  if (display.cursor_shown) {
-    const int row = display.cursor_row - top + 1;
-    const int column = std::min({display.cursor_column, display.columns, columns});
-    if (terminal.row != row || terminal.column != column) {
-      return "cursor at " + std::to_string(terminal.row) + "," + std::to_string(terminal.column) +
-             " instead of " + std::to_string(row) + "," + std::to_string(column);
-    }
-  }
-  return {};
-}
 
 class Renderer : public ::testing::Test {
  protected:
@@ -92,6 +35,8 @@ class Renderer : public ::testing::Test {
       for (EmulatedCell& cell : line) cell.glyph = U'G';
     }
   }
+
+  void TearDown() override { TakeNoteOfScreen(); }
 
   // Renders, feeds the terminal, and gives what was sent.
   std::string Flush() {
@@ -108,7 +53,7 @@ class Renderer : public ::testing::Test {
     const int rows = std::min(display.rows, terminal_.rows);
     std::string first_problem;
     for (int top = 1; top <= display.rows - rows + 1; ++top) {
-      const std::string problem = Disagreement(terminal_, display, setting_.utf8, top);
+      const std::string problem = DisplayDisagreement(terminal_, display, setting_.utf8, top);
       if (problem.empty()) return;
       if (first_problem.empty()) first_problem = problem;
     }
@@ -128,7 +73,7 @@ constexpr TerminalSetting kXterm = {25, 80, true, false};
 // The dialogue's first screen, then an entry edited as the line editor does it:
 // characters written from the changed place to the end of the text, the cursor
 // shown where editing goes on.
-TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
+TEST_F(Renderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
   Start({80, 25}, kXterm);
   for (int i = 0; i < 5; ++i) PrintText("", ItemEnd::EndOfLine);
   SetForeground(14);
@@ -143,7 +88,7 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
   ShowCursor(CursorShape::Normal);
   const std::string first_screen = Flush();
   ExpectAgreement("first screen");
-  EXPECT_LE(first_screen.size(), 400u);
+  EXPECT_EQ(first_screen.find("     "), std::string::npos) << "blanks are not drawn";
 
   SetEntryEcho(true);
   std::string entry;
@@ -168,13 +113,14 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
     ShowCursor(CursorShape::Insert);
     const std::string bytes = Flush();
     ExpectAgreement("insertion " + std::to_string(i));
-    EXPECT_NE(bytes.find("\x1b[@"), std::string::npos) << "a shift of the tail, not a rewrite";
-    EXPECT_LE(bytes.size(), 12u);
+    EXPECT_NE(bytes.find("\x1b[@"), std::string::npos) << "a shift of the tail";
+    EXPECT_EQ(bytes.find(entry.substr(static_cast<std::size_t>(i) + 1, 6)), std::string::npos)
+        << "the tail is not sent again";
   }
 
   SetCursorPosition(11, 23 + static_cast<int>(entry.size()));  // End
   ShowCursor(CursorShape::Normal);
-  EXPECT_LE(Flush().size(), 10u);  // the shape back to normal is in it
+  EXPECT_EQ(Flush(), "\x1b[58G\x1b[3 q");
   ExpectAgreement("end");
 
   for (int i = 0; i < 10; ++i) {
@@ -184,7 +130,7 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
     WriteCharacter(' ');
     SetCursorPosition(11, column);
     ShowCursor(CursorShape::Normal);
-    EXPECT_LE(Flush().size(), 4u);
+    EXPECT_EQ(Flush(), "\b \b");
     ExpectAgreement("backspace " + std::to_string(i));
   }
 
@@ -196,7 +142,7 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingTakeFewBytes) {
   ShowCursor(CursorShape::Normal);
   const std::string deletion = Flush();
   EXPECT_NE(deletion.find("\x1b[P"), std::string::npos);
-  EXPECT_LE(deletion.size(), 9u);
+  EXPECT_EQ(deletion.find(entry.substr(4, 6)), std::string::npos) << "the tail is not sent again";
   ExpectAgreement("deletion inside");
   SetEntryEcho(false);
 }
@@ -215,9 +161,12 @@ TEST_F(Renderer, ALineBreakOnTheLastTextRowScrollsTheRegion) {
   ShowCursor(CursorShape::Normal);
   const std::string bytes = Flush();
   ExpectAgreement("after one scroll");
-  EXPECT_LE(bytes.size(), 16u);
+  EXPECT_NE(bytes.find('\n'), std::string::npos);
+  EXPECT_EQ(bytes.find("line"), std::string::npos) << "no row is drawn again";
   for (int i = 0; i < 7; ++i) LineBreak();
-  EXPECT_LE(Flush().size(), 24u);
+  const std::string seven = Flush();
+  EXPECT_NE(seven.find("\x1b[7S"), std::string::npos);
+  EXPECT_EQ(seven.find("line"), std::string::npos);
   ExpectAgreement("after seven scrolls");
 }
 
