@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "console/wide_integer.hpp"
+
 // The digits come from the exact decimal value of the Single, in integer arithmetic:
 // library formatting rounds exact halves to even, and here they round up.
 
@@ -14,32 +16,7 @@ constexpr int kShownDigits = 7;
 // A fixed-size unsigned integer in 32-bit limbs, least significant first; a Single's
 // significand times 5^149 (its smallest power of two, written in decimal) fits.
 constexpr int kLimbs = 12;
-using Wide = std::array<std::uint32_t, kLimbs>;
-
-constexpr int kLargestFivePower = 13;
-constexpr std::array<std::uint32_t, kLargestFivePower + 1> kPowersOfFive = {
-    1,     5,      25,      125,     625,      3125,      15625,
-    78125, 390625, 1953125, 9765625, 48828125, 244140625, 1220703125};
-
-void MultiplySmall(Wide& wide, std::uint32_t factor) {
-  std::uint64_t carry = 0;
-  for (std::uint32_t& limb : wide) {
-    const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-    limb = static_cast<std::uint32_t>(product);
-    carry = product >> 32;
-  }
-}
-
-// Divides the lowest used limbs, the others being zero.
-std::uint32_t DivideSmall(Wide& wide, int used, std::uint32_t divisor) {
-  std::uint64_t remainder = 0;
-  for (int i = used - 1; i >= 0; --i) {
-    const std::uint64_t current = remainder << 32 | wide[i];
-    wide[i] = static_cast<std::uint32_t>(current / divisor);
-    remainder = current % divisor;
-  }
-  return static_cast<std::uint32_t>(remainder);
-}
+using Wide = WideInteger<kLimbs>;
 
 int UsedLimbs(const Wide& wide, int used) {
   while (used > 0 && wide[used - 1] == 0) --used;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/wide_integer.hpp"
+
 // Every conversion here is integer arithmetic: the result does not depend on the
 // floating-point environment in force, and nothing can trap on a huge entry.
 
@@ -95,27 +97,7 @@ SingleResult IntegerToSingle(std::uint64_t magnitude, bool negative) {
 // A fixed-size unsigned integer in 32-bit limbs, least significant first, wide
 // enough for 10^18 * 2^(64 + 149) and for 10^18 * 10^38.
 constexpr int kLimbs = 10;
-using Wide = std::array<std::uint32_t, kLimbs>;
-
-void MultiplySmall(Wide& wide, std::uint32_t factor) {
-  std::uint64_t carry = 0;
-  for (std::uint32_t& limb : wide) {
-    const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-    limb = static_cast<std::uint32_t>(product);
-    carry = product >> 32;
-  }
-}
-
-// Returns whether the division left a remainder.
-bool DivideSmall(Wide& wide, std::uint32_t divisor) {
-  std::uint64_t remainder = 0;
-  for (int i = kLimbs - 1; i >= 0; --i) {
-    const std::uint64_t current = remainder << 32 | wide[i];
-    wide[i] = static_cast<std::uint32_t>(current / divisor);
-    remainder = current % divisor;
-  }
-  return remainder != 0;
-}
+using Wide = WideInteger<kLimbs>;
 
 void ShiftLeft(Wide& wide, int bits) {
   const int limbs = bits / 32;
@@ -157,10 +139,6 @@ bool AnyBitBelow(const Wide& wide, int low) {
 
 constexpr std::array<std::uint32_t, 10> kPowersOfTen = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-constexpr int kLargestFivePower = 13;
-constexpr std::array<std::uint32_t, kLargestFivePower + 1> kPowersOfFive = {
-    1,     5,      25,      125,     625,      3125,      15625,
-    78125, 390625, 1953125, 9765625, 48828125, 244140625, 1220703125};
 
 // significand * 10^exponent, first rounded to double precision, then to a Single.
 SingleResult DecimalToSingle(std::uint64_t significand, int exponent, bool negative) {
@@ -183,7 +161,8 @@ SingleResult DecimalToSingle(std::uint64_t significand, int exponent, bool negat
     ShiftLeft(wide, shift);
     for (int left = k; left > 0; left -= kLargestFivePower) {
       sticky |=
-          DivideSmall(wide, kPowersOfFive[left < kLargestFivePower ? left : kLargestFivePower]);
+          DivideSmall(wide, kLimbs,
+                      kPowersOfFive[left < kLargestFivePower ? left : kLargestFivePower]) != 0;
     }
     binary_exponent = -shift - k;
   }

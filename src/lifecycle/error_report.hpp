@@ -1,6 +1,7 @@
 // The endings other than the normal one: the numbered run-time error report and the
-// break ending, and the step of the dialogue that a report names. Both can run inside
-// a signal handler: nothing on their path allocates or uses stdio.
+// break ending, and the step of the dialogue that a report names. What this module
+// adds to their path neither allocates nor uses stdio, since a fault outside the
+// dialogue's recovery point reports from inside the signal handler.
 #pragma once
 
 #include <cstdint>

@@ -10,11 +10,32 @@ namespace {
 
 constexpr std::uint16_t kRunControlWord = 0x1332;
 
+// One row of operations per mode; the mode is the row in use.
+struct ArithmeticOperations {
+  Extended (*widen_single)(float);
+  float (*round_to_single)(Extended);
+  Extended (*add)(Extended, Extended);
+  Extended (*subtract)(Extended, Extended);
+  Extended (*multiply)(Extended, Extended);
+  Extended (*divide)(Extended, Extended);
+  Extended (*floor_to_whole)(Extended);
+  int (*compare)(Extended, Extended);
+};
+
+constexpr ArithmeticOperations kSoftwareOperations = {
+    SoftWidenSingle, SoftRoundToSingle, SoftAdd,          SoftSubtract,
+    SoftMultiply,    SoftDivide,        SoftFloorToWhole, SoftCompare};
+#ifdef ZEPHORIN_X87
+constexpr ArithmeticOperations kX87Operations = {X87WidenSingle,  X87RoundToSingle, X87Add,
+                                                 X87Subtract,     X87Multiply,      X87Divide,
+                                                 X87FloorToWhole, X87Compare};
+#endif
+
 struct FpuState {
 #ifdef ZEPHORIN_X87
-  ArithmeticMode mode = ArithmeticMode::Hardware;
+  const ArithmeticOperations* operations = &kX87Operations;
 #else
-  ArithmeticMode mode = ArithmeticMode::Software;
+  const ArithmeticOperations* operations = &kSoftwareOperations;
 #endif
   bool x87_environment_entered = false;
   std::uint16_t system_control_word = 0;
@@ -25,7 +46,7 @@ FpuState fpu;
 
 #ifdef ZEPHORIN_X87
 bool UsesX87() {
-  return fpu.mode == ArithmeticMode::Hardware;
+  return fpu.operations == &kX87Operations;
 }
 #endif
 
@@ -40,11 +61,19 @@ bool HardwareArithmeticPresent() {
 }
 
 void SelectArithmeticMode(ArithmeticMode mode) {
-  fpu.mode = HardwareArithmeticPresent() ? mode : ArithmeticMode::Software;
+#ifdef ZEPHORIN_X87
+  if (mode == ArithmeticMode::Hardware) {
+    fpu.operations = &kX87Operations;
+    return;
+  }
+#endif
+  (void)mode;
+  fpu.operations = &kSoftwareOperations;
 }
 
 ArithmeticMode CurrentArithmeticMode() {
-  return fpu.mode;
+  return fpu.operations == &kSoftwareOperations ? ArithmeticMode::Software
+                                                : ArithmeticMode::Hardware;
 }
 
 void EnterArithmeticEnvironment() {
@@ -75,57 +104,33 @@ void RaiseArithmeticFault(ArithmeticFault fault) {
 }
 
 Extended WidenSingle(float value) {
-#ifdef ZEPHORIN_X87
-  if (UsesX87()) return X87WidenSingle(value);
-#endif
-  return SoftWidenSingle(value);
+  return fpu.operations->widen_single(value);
 }
 
 float RoundToSingle(Extended value) {
-#ifdef ZEPHORIN_X87
-  if (UsesX87()) return X87RoundToSingle(value);
-#endif
-  return SoftRoundToSingle(value);
+  return fpu.operations->round_to_single(value);
 }
 
 Extended Add(Extended a, Extended b) {
-#ifdef ZEPHORIN_X87
-  if (UsesX87()) return X87Add(a, b);
-#endif
-  return SoftAdd(a, b);
+  return fpu.operations->add(a, b);
 }
 
 Extended Subtract(Extended a, Extended b) {
-#ifdef ZEPHORIN_X87
-  if (UsesX87()) return X87Subtract(a, b);
-#endif
-  return SoftSubtract(a, b);
+  return fpu.operations->subtract(a, b);
 }
 
 Extended Multiply(Extended a, Extended b) {
-#ifdef ZEPHORIN_X87
-  if (UsesX87()) return X87Multiply(a, b);
-#endif
-  return SoftMultiply(a, b);
+  return fpu.operations->multiply(a, b);
 }
 
 Extended Divide(Extended a, Extended b) {
-#ifdef ZEPHORIN_X87
-  if (UsesX87()) return X87Divide(a, b);
-#endif
-  return SoftDivide(a, b);
+  return fpu.operations->divide(a, b);
 }
 
 Extended FloorToWhole(Extended value) {
-#ifdef ZEPHORIN_X87
-  if (UsesX87()) return X87FloorToWhole(value);
-#endif
-  return SoftFloorToWhole(value);
+  return fpu.operations->floor_to_whole(value);
 }
 
 int Compare(Extended a, Extended b) {
-#ifdef ZEPHORIN_X87
-  if (UsesX87()) return X87Compare(a, b);
-#endif
-  return SoftCompare(a, b);
+  return fpu.operations->compare(a, b);
 }

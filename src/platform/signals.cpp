@@ -19,6 +19,7 @@ struct SignalsState {
   sigjmp_buf recovery;
   volatile sig_atomic_t recovery_set = 0;
   volatile sig_atomic_t recovered_fault = 0;
+  sigset_t outside;  // blocked while an ending or a stop gives the terminal back
   struct sigaction crash_previous[std::size(kCrashSignals)] = {};
 };
 SignalsState signals;
@@ -113,9 +114,7 @@ void OnStopSignal(int signal_number) {
   // Continued, or not stopped at all (an orphaned process group ignores the stop):
   // either way the terminal is taken again where the keys are waited for.
   NoteTerminalEvent();
-  sigset_t mask;
-  sigemptyset(&mask);
-  Install(signal_number, OnStopSignal, mask);
+  Install(signal_number, OnStopSignal, signals.outside);
 }
 
 void OnTerminalEvent(int) {
@@ -159,7 +158,7 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   signals.fault_handler = handler;
 
   // While one ending or stop gives the terminal back, another waits.
-  sigset_t outside;
+  sigset_t& outside = signals.outside;
   sigemptyset(&outside);
   for (const int signal_number : kEndingSignals) sigaddset(&outside, signal_number);
   for (const int signal_number : kStopSignals) sigaddset(&outside, signal_number);
@@ -176,8 +175,9 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   Install(SIGCONT, OnTerminalEvent, none);
   Install(SIGWINCH, OnTerminalEvent, none);
 
-  // The report runs inside this handler and waits for a key there, so signals from
-  // outside stay deliverable; a fault inside the report reaches the handler again.
+  // Outside the recovery point the report runs inside this handler and may wait for a
+  // key there, so signals from outside stay deliverable; a fault inside the report
+  // reaches the handler again, and the run ends.
   InstallWithInfo(SIGFPE, OnArithmeticFault, SA_NODEFER, none, nullptr);
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     InstallWithInfo(kCrashSignals[i], OnCrash, 0, outside, &signals.crash_previous[i]);

@@ -14,10 +14,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/screen_output.hpp"
 #include "lifecycle/error_report.hpp"
@@ -373,6 +377,89 @@ TEST(TerminalEndings, AFaultOnTheConsoleIsReportedThenAsksForAKey) {
   EXPECT_EQ(session.WaitForEnd(), 0);
   EXPECT_EQ(session.UnreadInput(), 0);
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+// The program run by a shell in tmux, so that what the terminal shows after the end,
+// and where the shell goes on, can be read back.
+class TmuxShell {
+ public:
+  TmuxShell() : socket_("lifecycle_" + std::to_string(getpid())) {
+    const std::string config = testing::TempDir() + socket_ + ".conf";
+    std::ofstream(config) << "set -g status off\n";
+    Tmux("-f " + config + " new-session -d -x 80 -y 25 \"sh -c '" + ZEPHORIN_BINARY +
+         "; echo rc=\\$?; sleep 60'\"");
+    unlink(config.c_str());
+  }
+  ~TmuxShell() { Tmux("kill-server"); }
+
+  void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
+
+  std::vector<std::string> Rows(bool with_colours = false) {
+    std::vector<std::string> rows;
+    std::string text = Tmux(with_colours ? "capture-pane -p -e" : "capture-pane -p");
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      rows.push_back(text.substr(start, end - start));
+    }
+    rows.resize(25);
+    return rows;
+  }
+
+  // Row 1 to 25 as shown, trailing blanks removed.
+  std::string Row(int row) {
+    std::string text = Rows()[static_cast<std::size_t>(row - 1)];
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+
+  bool WaitForRow(int row, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Row(row) != text) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+ private:
+  std::string Tmux(const std::string& arguments) {
+    const std::string command = "tmux -L " + socket_ + " " + arguments + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, got);
+      }
+      pclose(pipe);
+    }
+    return output;
+  }
+
+  std::string socket_;
+};
+
+// The label row is blanked, the dialogue's text stays, and the shell writes on the row
+// below the closing entry in its own colours.
+TEST(TerminalEndings, AfterTheNormalEndTheShellGoesOnBelowTheClosingEntry) {
+  TmuxShell shell;
+  ASSERT_TRUE(shell.WaitForRow(11, "          grados....."));
+  shell.Keys("10 Enter");
+  ASSERT_TRUE(shell.WaitForRow(12, "          minutos...."));
+  shell.Keys("20 Enter");
+  ASSERT_TRUE(shell.WaitForRow(13, "          segundos..."));
+  shell.Keys("30 Enter");
+  ASSERT_TRUE(shell.WaitForRow(21, "                          press ENTER to finish"));
+  shell.Keys("C-t");
+  ASSERT_TRUE(shell.WaitForRow(
+      25, "1       2       3       4       5       6       7       8       9       10"));
+  shell.Keys("Enter");
+  ASSERT_TRUE(shell.WaitForRow(22, "rc=0"));
+  EXPECT_EQ(shell.Row(25), "");
+  EXPECT_EQ(shell.Row(21), "                          press ENTER to finish");
+  EXPECT_EQ(shell.Row(6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  const std::string shell_row = shell.Rows(true)[21];
+  EXPECT_EQ(shell_row.find("\x1b[93m"), std::string::npos) << shell_row;
+  EXPECT_EQ(shell_row.find("\x1b[37m"), std::string::npos) << shell_row;
 }
 
 }  // namespace

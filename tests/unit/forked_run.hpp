@@ -1,6 +1,6 @@
 // Runs an ending in a child process, as the endings leave the process: without a
 // controlling terminal, standard input from /dev/null unless the body changes it,
-// standard output collected through a pipe.
+// standard output collected through a pipe, the console status taken from these.
 #pragma once
 
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <string>
+
+#include "console/screen_output.hpp"
 
 struct ForkedRun {
   int status;
@@ -32,6 +34,8 @@ inline ForkedRun RunForked(const std::function<void()>& body) {
     dup2(pipe_ends[1], STDOUT_FILENO);
     close(null_input);
     close(pipe_ends[1]);
+    // The console status as start-up takes it, whatever the test program noted before.
+    TakeNoteOfScreen();
     body();
     _exit(99);
   }
