@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::uint16_t kRunControlWord = 0x1332;
-
 // One row of operations per mode; the mode is the row in use.
 struct ArithmeticOperations {
   Extended (*widen_single)(float);
@@ -26,6 +24,7 @@ constexpr ArithmeticOperations kSoftwareOperations = {
     SoftWidenSingle, SoftRoundToSingle, SoftAdd,          SoftSubtract,
     SoftMultiply,    SoftDivide,        SoftFloorToWhole, SoftCompare};
 #ifdef ZEPHORIN_X87
+constexpr std::uint16_t kRunControlWord = 0x1332;
 constexpr ArithmeticOperations kX87Operations = {X87WidenSingle,  X87RoundToSingle, X87Add,
                                                  X87Subtract,     X87Multiply,      X87Divide,
                                                  X87FloorToWhole, X87Compare};
