@@ -322,7 +322,9 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
   kill(session.Program(), SIGCONT);
   ASSERT_EQ(session.WaitForJobChange(), 'C');
-  // Typed keys go on into the entry: the terminal is raw again, with no echo of its own.
+  // Raw mode comes back as soon as the continue is served, before any key: typed keys
+  // then go on into the entry, with no echo of the terminal's own.
+  ASSERT_TRUE(session.WaitForRawMode());
   session.Type("10\r");
   ASSERT_TRUE(session.WaitForOutput("minutos...."));
   EXPECT_TRUE(session.WaitForRawMode());
