@@ -349,12 +349,15 @@ DecodedKey DecodeEscape(std::span<const std::uint8_t> bytes, bool timed_out) {
   }
   if (IsAltBellKey(next)) return Settled(kAltBell, 2);
   if (next == kTab) return Settled({KeyName::ShiftTab, 0}, 2);  // the Linux console's back-tab
+  // Esc quickly followed by a control key is the two keys: a Ctrl+C or an Enter typed
+  // right after Esc must not be lost as an Alt combination.
+  if (next < 0x20) return Settled({KeyName::Character, kEscape}, 1);
   if (next >= 0x80) {
     const DecodedKey inner = DecodeUtf8(bytes.subspan(1), timed_out);
     if (inner.consumed == 0) return inner;
     return Settled(kIgnored, inner.consumed + 1);
   }
-  return Settled(kIgnored, 2);  // Alt with punctuation or a control key: no use here
+  return Settled(kIgnored, 2);  // Alt with punctuation: no use here
 }
 
 }  // namespace

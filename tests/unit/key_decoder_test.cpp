@@ -143,6 +143,8 @@ const std::vector<Case> kCases = {
     {"Alt+[ taken alone", E + "[", {kIgnored}},
     {"Alt+Up", E + E + "[A", {kIgnored}},
     {"Alt+e-acute", E + "\xc3\xa9", {kIgnored}},
+    {"Esc, then Ctrl+C at once", E + "\x03", {Char(27), Char(3)}},
+    {"Esc, then Enter at once", E + "\r", {Char(27), Char(13)}},
     // Keypad in application mode.
     {"keypad Enter", E + "OM", {Char(13)}},
     {"keypad 1", E + "Oq", {Char('1')}},
