@@ -2,4 +2,6 @@
 
 extern char** environ;
 
-int main() { StartProgram(environ); }
+int main() {
+  StartProgram(environ);
+}
