@@ -38,8 +38,9 @@ struct FinalRow {
   KeyRow row;
 };
 
-// CSI [1;m] final: xterm's cursor and PC-style keys; CSI Z is Shift+Tab everywhere.
-constexpr FinalRow kCsiFinals[] = {
+// The finals CSI [1;m] and SS3 [m] share: xterm's cursor and PC-style keys (SS3 in
+// application cursor mode) and F1-F4 (konsole puts a modifier digit before SS3's).
+constexpr FinalRow kCursorFinals[] = {
     {'A', Plain(KeyName::Up)},
     {'B', Plain(KeyName::Down)},
     {'C', Plain(KeyName::Right, KeyName::CtrlRight)},
@@ -50,22 +51,15 @@ constexpr FinalRow kCsiFinals[] = {
     {'Q', FunctionKey(2)},
     {'R', FunctionKey(3)},
     {'S', FunctionKey(4)},
+};
+
+// CSI Z is Shift+Tab everywhere.
+constexpr FinalRow kCsiOnlyFinals[] = {
     {'Z', Plain(KeyName::ShiftTab)},
 };
 
-// SS3 [m] final: application cursor mode, xterm F1-F4 (konsole puts a modifier
-// digit before the final), and rxvt's Ctrl+arrows as lower-case finals.
-constexpr FinalRow kSs3Finals[] = {
-    {'A', Plain(KeyName::Up)},
-    {'B', Plain(KeyName::Down)},
-    {'C', Plain(KeyName::Right, KeyName::CtrlRight)},
-    {'D', Plain(KeyName::Left, KeyName::CtrlLeft)},
-    {'H', Plain(KeyName::Home, KeyName::CtrlHome)},
-    {'F', Plain(KeyName::End, KeyName::CtrlEnd)},
-    {'P', FunctionKey(1)},
-    {'Q', FunctionKey(2)},
-    {'R', FunctionKey(3)},
-    {'S', FunctionKey(4)},
+// rxvt's Ctrl+arrows as lower-case SS3 finals.
+constexpr FinalRow kSs3OnlyFinals[] = {
     {'a', Plain(KeyName::Ignored)},
     {'b', Plain(KeyName::Ignored)},
     {'c', Plain(KeyName::CtrlRight)},
@@ -176,6 +170,12 @@ const Row* FindFinal(std::span<const Row> rows, std::uint8_t final) {
   return found == rows.end() ? nullptr : &*found;
 }
 
+// The row of a final among the keys CSI and SS3 share, or among those of its own.
+const FinalRow* FindCursorFinal(std::span<const FinalRow> own_finals, std::uint8_t final) {
+  if (const FinalRow* row = FindFinal<FinalRow>(kCursorFinals, final)) return row;
+  return FindFinal<FinalRow>(own_finals, final);
+}
+
 // The parameter part of a control sequence: up to two decimal numbers. Anything else
 // in it (private markers, sub-parameters, more numbers) makes the sequence unknown.
 struct Parameters {
@@ -231,7 +231,7 @@ Key CsiKey(const Parameters& parameters, std::uint8_t final, bool intermediates)
                                              : Modifier::Other;
     return KeyOf(found->row, modifier);
   }
-  const FinalRow* row = FindFinal<FinalRow>(kCsiFinals, final);
+  const FinalRow* row = FindCursorFinal(kCsiOnlyFinals, final);
   if (row == nullptr || first > 1) return kIgnored;
   return KeyOf(row->row, ModifierOf(second));
 }
@@ -290,7 +290,7 @@ DecodedKey DecodeSs3(std::span<const std::uint8_t> bytes, bool timed_out) {
     return Settled(modifier == Modifier::None ? Key{KeyName::Character, keypad->code} : kIgnored,
                    consumed);
   }
-  const FinalRow* row = FindFinal<FinalRow>(kSs3Finals, final);
+  const FinalRow* row = FindCursorFinal(kSs3OnlyFinals, final);
   return Settled(row == nullptr ? kIgnored : KeyOf(row->row, modifier), consumed);
 }
 
