@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/unit/dialogue_first_screen.hpp"
 #include "console/screen_output.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_renderer.hpp"
@@ -72,24 +73,14 @@ void MoveCursor(int index) {
 
 std::vector<Step> DialogueSteps() {
   std::vector<Step> steps;
-  steps.push_back(
-      {"first_screen", [] {
-         TakeNoteOfScreen();
-         EnterRawMode();
-         ClearScreen();
-         for (int i = 0; i < 5; ++i) PrintText("", ItemEnd::EndOfLine);
-         SetForeground(14);
-         PrintText("          CONVERSION LONGITUD DE GRADOS A HORAS", ItemEnd::EndOfLine);
-         PrintText("", ItemEnd::EndOfLine);
-         PrintText("", ItemEnd::EndOfLine);
-         SetForeground(7);
-         PrintText("          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO ", ItemEnd::EndOfLine);
-         PrintText("", ItemEnd::EndOfLine);
-         SetForeground(14);
-         Type("          grados..... ");
-         SetEntryEcho(true);
-         ShowCursor(CursorShape::Normal);
-       }});
+  steps.push_back({"first_screen", [] {
+                     TakeNoteOfScreen();
+                     EnterRawMode();
+                     ClearScreen();
+                     DrawDialogueFirstScreen();
+                     SetEntryEcho(true);
+                     ShowCursor(CursorShape::Normal);
+                   }});
   for (int i = 0; i < 30; ++i) {
     steps.push_back({"typed_at_end", [i] { TypeKey(static_cast<char>('0' + i % 10)); }});
   }

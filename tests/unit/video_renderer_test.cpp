@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/screen_output.hpp"
+#include "dialogue_first_screen.hpp"
 #include "display_agreement.hpp"
 #include "platform/glyphs.hpp"
 #include "platform/terminal_renderer.hpp"
@@ -75,16 +76,7 @@ constexpr TerminalSetting kXterm = {25, 80, true, false};
 // shown where editing goes on.
 TEST_F(Renderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
   Start({80, 25}, kXterm);
-  for (int i = 0; i < 5; ++i) PrintText("", ItemEnd::EndOfLine);
-  SetForeground(14);
-  PrintText("          CONVERSION LONGITUD DE GRADOS A HORAS", ItemEnd::EndOfLine);
-  PrintText("", ItemEnd::EndOfLine);
-  PrintText("", ItemEnd::EndOfLine);
-  SetForeground(7);
-  PrintText("          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO ", ItemEnd::EndOfLine);
-  PrintText("", ItemEnd::EndOfLine);
-  SetForeground(14);
-  Type("          grados..... ");
+  DrawDialogueFirstScreen();
   ShowCursor(CursorShape::Normal);
   const std::string first_screen = Flush();
   ExpectAgreement("first screen");
