@@ -125,8 +125,27 @@ int FinishChild(const Child& child) {
   return status;
 }
 
+// The child's display memory after its next step, with what reached the terminal by then.
+bool ReadStep(const Child& child, DisplayMemory& display, Emulator& terminal) {
+  if (!ReadExactly(child.report, &display, sizeof display)) return false;
+  Feed(terminal, DrainTerminal(child.master));
+  return true;
+}
+
 void Print(const std::string& text, ItemEnd end = ItemEnd::Semicolon) {
   PrintText(text, end);
+}
+
+// In the child: waits for the event its signal handler notes, and serves it outside
+// the handler.
+void ServeTheTerminalEvent() {
+  pollfd event = {TerminalEventDescriptor(), POLLIN, 0};
+  int ready = -1;
+  do {
+    ready = poll(&event, 1, 10000);
+  } while (ready < 0 && errno == EINTR);
+  if (ready != 1) _exit(6);
+  ServeTerminalEvents();
 }
 
 TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize) {
@@ -163,13 +182,7 @@ TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize
         sigaction(SIGWINCH, &action, nullptr);
       },
       [] {
-        pollfd event = {TerminalEventDescriptor(), POLLIN, 0};
-        int ready = -1;
-        do {
-          ready = poll(&event, 1, 10000);
-        } while (ready < 0 && errno == EINTR);
-        if (ready != 1) _exit(6);
-        ServeTerminalEvents();
+        ServeTheTerminalEvent();
         Print("after the resize", ItemEnd::EndOfLine);
       },
       [] {
@@ -182,8 +195,7 @@ TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize
   Emulator terminal = MakeEmulator(25, 80);
   DisplayMemory display = {};
   const auto check_step = [&](const std::string& name) {
-    ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display)) << name;
-    Feed(terminal, DrainTerminal(child.master));
+    ASSERT_TRUE(ReadStep(child, display, terminal)) << name;
     EXPECT_EQ(Disagreement(terminal, display), "") << name;
   };
   check_step("first screen");
@@ -213,8 +225,7 @@ TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize
   check_step("after the resize");
   EXPECT_EQ(display.columns, 80);
   LetChildGoOn(child);
-  ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display));
-  Feed(terminal, DrainTerminal(child.master));
+  ASSERT_TRUE(ReadStep(child, display, terminal));
   EXPECT_EQ(terminal.errors, "");
   // Given back: cooked mode, cursor shown in the default shape, colours and region reset,
   // the cursor at the start of the line below the last one written.
@@ -241,8 +252,7 @@ TEST(RendererOnPty, NarrowTerminalGetsTheFortyColumnModel) {
   const Child child = StartChild(25, 79, steps);
   Emulator terminal = MakeEmulator(25, 79);
   DisplayMemory display = {};
-  ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display));
-  Feed(terminal, DrainTerminal(child.master));
+  ASSERT_TRUE(ReadStep(child, display, terminal));
   EXPECT_EQ(display.columns, 40);
   EXPECT_EQ(Disagreement(terminal, display), "");
   EXPECT_EQ(EmulatedRowText(terminal, 2).substr(0, 6), "nnnnn ");
@@ -268,8 +278,7 @@ TEST(RendererOnPty, SignalHandlerGivesTheTerminalBack) {
   const Child child = StartChild(25, 80, steps);
   Emulator terminal = MakeEmulator(25, 80);
   DisplayMemory display = {};
-  ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display));
-  Feed(terminal, DrainTerminal(child.master));
+  ASSERT_TRUE(ReadStep(child, display, terminal));
   EXPECT_FALSE(terminal.cursor_visible);
   EXPECT_TRUE(terminal.pen.blink);
   kill(child.pid, SIGTERM);
@@ -309,21 +318,12 @@ TEST(RendererOnPty, ContinueAfterAStopRedrawsInRawMode) {
         PrintText("before the stop", ItemEnd::EndOfLine);
         ShowCursor(CursorShape::Insert);
       },
-      [] {
-        pollfd event = {TerminalEventDescriptor(), POLLIN, 0};
-        int ready = -1;
-        do {
-          ready = poll(&event, 1, 10000);
-        } while (ready < 0 && errno == EINTR);
-        if (ready != 1) _exit(6);
-        ServeTerminalEvents();
-      },
+      ServeTheTerminalEvent,
   };
   const Child child = StartChild(25, 80, steps);
   Emulator terminal = MakeEmulator(25, 80);
   DisplayMemory display = {};
-  ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display));
-  Feed(terminal, DrainTerminal(child.master));
+  ASSERT_TRUE(ReadStep(child, display, terminal));
   EXPECT_EQ(Disagreement(terminal, display), "");
   kill(child.pid, SIGSTOP);
   int status = 0;
@@ -337,8 +337,7 @@ TEST(RendererOnPty, ContinueAfterAStopRedrawsInRawMode) {
   Feed(terminal, "\x1b[0m\x1b[r\x1b[10;1Hshell prompt $ \x1b[?25h\x1b[0 q");
   LetChildGoOn(child);
   kill(child.pid, SIGCONT);
-  ASSERT_TRUE(ReadExactly(child.report, &display, sizeof display));
-  Feed(terminal, DrainTerminal(child.master));
+  ASSERT_TRUE(ReadStep(child, display, terminal));
   EXPECT_EQ(Disagreement(terminal, display), "");
   EXPECT_EQ(terminal.cursor_style, 1);
   ASSERT_EQ(tcgetattr(child.master, &settings), 0);
