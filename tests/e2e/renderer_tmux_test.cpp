@@ -89,18 +89,29 @@ class TmuxPane : public ::testing::Test {
     return shown;
   }
 
-  // Flushes into the pane and waits until it agrees with the display memory.
-  void FlushAndExpectAgreement(const std::string& context) {
+  void Flush() {
     std::string bytes;
     RenderDisplay(Display(), bytes);
     Send(bytes);
+  }
+
+  // Waits until the pane agrees with the display memory shown from model row top;
+  // what still disagrees once the wait is over, or nothing.
+  std::string AwaitAgreement(int top) {
     std::string problem;
     for (int attempt = 0; attempt < 60; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      problem = DisplayDisagreement(Capture(), Display(), true, 1);
-      if (problem.empty()) return;
+      problem = DisplayDisagreement(Capture(), Display(), true, top);
+      if (problem.empty()) break;
     }
-    ADD_FAILURE() << context << ": " << problem;
+    return problem;
+  }
+
+  // Flushes into the pane and waits until it agrees with the display memory.
+  void FlushAndExpectAgreement(const std::string& context) {
+    Flush();
+    const std::string problem = AwaitAgreement(1);
+    if (!problem.empty()) ADD_FAILURE() << context << ": " << problem;
   }
 
   std::string directory_;
@@ -180,23 +191,13 @@ TEST_F(TmuxPane, ShortTerminalShowsTheRowsAroundTheCursor) {
     PrintText("row " + std::to_string(row), ItemEnd::EndOfLine);
     if (row % 7 == 0) {
       ShowCursor(CursorShape::Normal);
-      std::string bytes;
-      RenderDisplay(Display(), bytes);
-      Send(bytes);
+      Flush();
     }
   }
   ShowCursor(CursorShape::Normal);
-  std::string bytes;
-  RenderDisplay(Display(), bytes);
-  Send(bytes);
+  Flush();
   // The window holds the cursor's row 24 at the bottom: model rows 13 to 24.
-  std::string problem;
-  for (int attempt = 0; attempt < 60; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    problem = DisplayDisagreement(Capture(), Display(), true, 13);
-    if (problem.empty()) break;
-  }
-  EXPECT_EQ(problem, "");
+  EXPECT_EQ(AwaitAgreement(13), "");
 }
 
 }  // namespace
