@@ -34,6 +34,21 @@ std::string Digits(int count) {
   return digits;
 }
 
+// The rows of the entries 45, 30 and 15 and of their result.
+void ExpectEntriesAndResult(const Rows& rows) {
+  EXPECT_EQ(Row(rows, 11), kDegrees + "45");
+  EXPECT_EQ(Row(rows, 12), "          minutos.... 30");
+  EXPECT_EQ(Row(rows, 13), "          segundos... 15");
+  EXPECT_EQ(Row(rows, 18), "          3 Hs.    2 Min.    1 Sec.");
+}
+
+// Enter on the closing prompt ends the run with exit code 0.
+void EndWithEnter(TmuxRun& tmux) {
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }));
+  EXPECT_EQ(tmux.ExitCode(), 0);
+}
+
 TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
   TmuxRun tmux;
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
@@ -48,11 +63,8 @@ TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
   for (int r : {1, 2, 3, 4, 5, 7, 8, 10, 14, 15, 17, 19, 20, 22}) EXPECT_EQ(Row(rows, r), "") << r;
   EXPECT_EQ(Row(rows, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
   EXPECT_EQ(Row(rows, 9), "          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO");
-  EXPECT_EQ(Row(rows, 11), kDegrees + "45");
-  EXPECT_EQ(Row(rows, 12), "          minutos.... 30");
-  EXPECT_EQ(Row(rows, 13), "          segundos... 15");
   EXPECT_EQ(Row(rows, 16), "          VALOR EN HORAS, MINUTOS y SEGUNDOS DE TIEMPO");
-  EXPECT_EQ(Row(rows, 18), "          3 Hs.    2 Min.    1 Sec.");
+  ExpectEntriesAndResult(rows);
   EXPECT_EQ(Row(rows, 21), "                          press ENTER to finish");
   EXPECT_EQ(tmux.Cursor(), std::make_pair(48, 21));
   // Yellow (bright, 93) for the title, the entries and the result; light grey (37)
@@ -64,9 +76,7 @@ TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
   for (int r : {9, 16, 21}) {
     EXPECT_EQ(coloured[r - 1].find("\x1b[93m"), std::string::npos) << r << coloured[r - 1];
   }
-  tmux.Keys({"Enter"});
-  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }));
-  EXPECT_EQ(tmux.ExitCode(), 0);
+  EndWithEnter(tmux);
 }
 
 TEST(TerminalRun, KeysTypedAheadServeTheFollowingEntries) {
@@ -74,14 +84,8 @@ TEST(TerminalRun, KeysTypedAheadServeTheFollowingEntries) {
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
   tmux.Keys({"45", "Enter", "30", "Enter", "15", "Enter"});
   ASSERT_TRUE(RowIs(tmux, 21, "                          press ENTER to finish"));
-  const Rows rows = tmux.Rows();
-  EXPECT_EQ(Row(rows, 11), kDegrees + "45");
-  EXPECT_EQ(Row(rows, 12), "          minutos.... 30");
-  EXPECT_EQ(Row(rows, 13), "          segundos... 15");
-  EXPECT_EQ(Row(rows, 18), "          3 Hs.    2 Min.    1 Sec.");
-  tmux.Keys({"Enter"});
-  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.ExitCode() >= 0; }));
-  EXPECT_EQ(tmux.ExitCode(), 0);
+  ExpectEntriesAndResult(tmux.Rows());
+  EndWithEnter(tmux);
 }
 
 TEST(TerminalRun, RefusedEntriesAreAnsweredAndAskedAgain) {
