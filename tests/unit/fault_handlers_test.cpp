@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <cfloat>
+#include <iterator>
+#include <vector>
 
 #include "console/screen_output.hpp"
 #include "forked_run.hpp"
@@ -76,45 +78,41 @@ void IntegerDivision(int dividend, int divisor) {
 }
 #endif
 
-TEST(FaultHandlers, X87FaultsBecomeTheirNumberedReports) {
-  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
-  struct Case {
-    const char* name;
-    void (*fault)();
-    const char* message;
-  };
-  const Case kCases[] = {
+struct FaultCase {
+  const char* name;
+  void (*fault)();
+  const char* message;
+};
+
+// The faults both arithmetics raise, and the report each becomes.
+constexpr FaultCase kArithmeticFaults[] = {
     {"division by zero", DivideByZero, "Division by zero"},
     {"overflow", Overflow, "Overflow"},
     {"invalid operation", InvalidOperation, "Overflow"},
+};
+
+void ExpectReport(ArithmeticMode mode, const FaultCase& c, Where where) {
+  const ForkedRun run = Fault(mode, c.fault, where);
+  EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
+  EXPECT_EQ(run.output, Report(c.message)) << c.name;
+}
+
+TEST(FaultHandlers, X87FaultsBecomeTheirNumberedReports) {
+  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
+  std::vector<FaultCase> cases(std::begin(kArithmeticFaults), std::end(kArithmeticFaults));
 #if defined(__x86_64__)
-    {"register stack overflow", X87StackOverflow, "Illegal function call"},
+  cases.push_back({"register stack overflow", X87StackOverflow, "Illegal function call"});
 #endif
-  };
-  for (const Case& c : kCases) {
+  for (const FaultCase& c : cases) {
     for (const Where where : {Where::InTheDialogue, Where::OutsideIt}) {
-      const ForkedRun run = Fault(ArithmeticMode::Hardware, c.fault, where);
-      EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
-      EXPECT_EQ(run.output, Report(c.message)) << c.name;
+      ExpectReport(ArithmeticMode::Hardware, c, where);
     }
   }
 }
 
 TEST(FaultHandlers, SoftwareArithmeticFaultsBecomeTheSameReports) {
-  struct Case {
-    const char* name;
-    void (*fault)();
-    const char* message;
-  };
-  const Case kCases[] = {
-      {"division by zero", DivideByZero, "Division by zero"},
-      {"overflow", Overflow, "Overflow"},
-      {"invalid operation", InvalidOperation, "Overflow"},
-  };
-  for (const Case& c : kCases) {
-    const ForkedRun run = Fault(ArithmeticMode::Software, c.fault);
-    EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
-    EXPECT_EQ(run.output, Report(c.message)) << c.name;
+  for (const FaultCase& c : kArithmeticFaults) {
+    ExpectReport(ArithmeticMode::Software, c, Where::InTheDialogue);
   }
 }
 
