@@ -70,8 +70,9 @@ void SetDefault(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
-// The conventional end by that signal, with the terminal given back first.
-void DieBy(int signal_number) {
+// What the signal does by default (the conventional end, or a stop), with the
+// terminal given back first.
+void TakeDefaultAction(int signal_number) {
   RestoreTerminal();
   SetDefault(signal_number);
   Unblock(signal_number);
@@ -79,13 +80,13 @@ void DieBy(int signal_number) {
 }
 
 void OnEndingSignal(int signal_number) {
-  DieBy(signal_number);
+  TakeDefaultAction(signal_number);
 }
 
 void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   // Sent by another process rather than raised by an instruction: a signal from outside.
   if (info->si_code <= 0) {
-    DieBy(signal_number);
+    TakeDefaultAction(signal_number);
     return;
   }
   const ProcessorFault fault = ClassifyFault(info, context);
@@ -107,10 +108,7 @@ void Install(int signal_number, void (*handler)(int), const sigset_t& mask) {
 }
 
 void OnStopSignal(int signal_number) {
-  RestoreTerminal();
-  SetDefault(signal_number);
-  Unblock(signal_number);
-  raise(signal_number);
+  TakeDefaultAction(signal_number);
   // Continued, or not stopped at all (an orphaned process group ignores the stop):
   // either way the terminal is taken again where the keys are waited for.
   NoteTerminalEvent();
