@@ -53,60 +53,47 @@ bool EnterMode(benchmark::State& state) {
   return true;
 }
 
-template <Extended (*Operation)(Extended, Extended)>
-void BinaryOperation(benchmark::State& state) {
+// One operation per iteration on the next of the operands, in the mode argument 0 names.
+template <typename Operate>
+void Measure(benchmark::State& state, Operate operate) {
   if (!EnterMode(state)) return;
   const BenchOperands& operands = Operands();
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Operation(operands.a[i], operands.b[i]));
+    benchmark::DoNotOptimize(operate(operands, i));
     i = (i + 1) % kOperandCount;
   }
   LeaveArithmeticEnvironment();
+}
+
+template <Extended (*Operation)(Extended, Extended)>
+void BinaryOperation(benchmark::State& state) {
+  Measure(state, [](const BenchOperands& operands, std::size_t i) {
+    return Operation(operands.a[i], operands.b[i]);
+  });
 }
 
 void BM_FloorToWhole(benchmark::State& state) {
-  if (!EnterMode(state)) return;
-  const BenchOperands& operands = Operands();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(FloorToWhole(operands.a[i]));
-    i = (i + 1) % kOperandCount;
-  }
-  LeaveArithmeticEnvironment();
+  Measure(state,
+          [](const BenchOperands& operands, std::size_t i) { return FloorToWhole(operands.a[i]); });
 }
 
 void BM_Compare(benchmark::State& state) {
-  if (!EnterMode(state)) return;
-  const BenchOperands& operands = Operands();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Compare(operands.a[i], operands.b[i]));
-    i = (i + 1) % kOperandCount;
-  }
-  LeaveArithmeticEnvironment();
+  Measure(state, [](const BenchOperands& operands, std::size_t i) {
+    return Compare(operands.a[i], operands.b[i]);
+  });
 }
 
 void BM_WidenSingle(benchmark::State& state) {
-  if (!EnterMode(state)) return;
-  const BenchOperands& operands = Operands();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(WidenSingle(operands.singles[i]));
-    i = (i + 1) % kOperandCount;
-  }
-  LeaveArithmeticEnvironment();
+  Measure(state, [](const BenchOperands& operands, std::size_t i) {
+    return WidenSingle(operands.singles[i]);
+  });
 }
 
 void BM_RoundToSingle(benchmark::State& state) {
-  if (!EnterMode(state)) return;
-  const BenchOperands& operands = Operands();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(RoundToSingle(operands.a[i]));
-    i = (i + 1) % kOperandCount;
-  }
-  LeaveArithmeticEnvironment();
+  Measure(state, [](const BenchOperands& operands, std::size_t i) {
+    return RoundToSingle(operands.a[i]);
+  });
 }
 
 // Argument 0 runs the x87, 1 the integer arithmetic.
