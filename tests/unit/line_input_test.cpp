@@ -332,18 +332,25 @@ TEST_F(LineInput, InputNumbersAnswersRefusalsAndStoresOnlyOnAcceptance) {
   }
 }
 
+// In a forked run: the scripted terminal answers the prompt "n? " with the script;
+// the number stored.
+float AnswerInChild(const Script& script) {
+  scripted = ScriptState{};
+  scripted.script = script;
+  ReplaceEntryTerminal(&kScriptedTerminal);
+  float target = 0;
+  const std::array<float*, 1> targets = {&target};
+  InputNumbers("n? ", targets);
+  return target;
+}
+
 // Standard output redirected: the entry is edited on the screen and reaches standard
 // output once, with its line break, at Enter.
 TEST(LineInputRedirected, OutputRedirectedGetsTheTextOnceAtEnter) {
   const ForkedRun run = RunForked([] {
     TakeNoteOfScreen({80, 25}, {false, true});
     ClearScreen();
-    scripted = ScriptState{};
-    scripted.script = Typed("129") + kBackspace + Typed("x\r34\r");
-    ReplaceEntryTerminal(&kScriptedTerminal);
-    float target = 0;
-    const std::array<float*, 1> targets = {&target};
-    InputNumbers("n? ", targets);
+    const float target = AnswerInChild(Typed("129") + kBackspace + Typed("x\r34\r"));
     // The screen shows the last entry where the screen's own cursor had it.
     if (target != 34.0f || RowText(Display(), 1) != "12x" || RowText(Display(), 2) != "34" ||
         CursorPosition().row != 3) {
@@ -360,12 +367,7 @@ TEST(LineInputRedirected, BothRedirectedLeaveTheScreenAlone) {
     TakeNoteOfScreen({80, 25}, {false, false});
     ClearScreen();
     SetCursorPosition(5, 7);
-    scripted = ScriptState{};
-    scripted.script = Typed("12") + kHome + Ctrl('T') + Ctrl('T') + Typed("3\r");
-    ReplaceEntryTerminal(&kScriptedTerminal);
-    float target = 0;
-    const std::array<float*, 1> targets = {&target};
-    InputNumbers("n? ", targets);
+    const float target = AnswerInChild(Typed("12") + kHome + Ctrl('T') + Ctrl('T') + Typed("3\r"));
     const DisplayMemory& display = Display();
     bool blank = true;
     for (int row = 1; row <= 25; ++row) blank = blank && RowText(display, row).empty();
@@ -384,15 +386,7 @@ TEST(LineInputEndings, CtrlCEndsTheRunWithABreak) {
   const ForkedRun run = RunForked([] {
     TakeNoteOfScreen({80, 25}, {false, true});
     ClearScreen();
-    scripted = ScriptState{};
-    scripted.script = Typed("12") + kLeft + kLeft +
-                      Typed(
-                          "\x03"
-                          "5");
-    ReplaceEntryTerminal(&kScriptedTerminal);
-    float target = 0;
-    const std::array<float*, 1> targets = {&target};
-    InputNumbers("n? ", targets);
+    AnswerInChild(Typed("12") + kLeft + kLeft + Ctrl('C') + Typed("5"));
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
   EXPECT_EQ(run.output, "n? *Break*");
@@ -402,12 +396,7 @@ TEST(LineInputEndings, TheEndOfRedirectedInputIsError62) {
   const ForkedRun run = RunForked([] {
     TakeNoteOfScreen({80, 25}, {false, false});
     ClearScreen();
-    scripted = ScriptState{};
-    scripted.script = Typed("12") + Named(KeyName::EndOfInput);
-    ReplaceEntryTerminal(&kScriptedTerminal);
-    float target = 0;
-    const std::array<float*, 1> targets = {&target};
-    InputNumbers("n? ", targets);
+    AnswerInChild(Typed("12") + Named(KeyName::EndOfInput));
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
   EXPECT_EQ(run.output.rfind("n? \r\nInput past end of file in module ZEPHORIN at address ", 0), 0u)
