@@ -38,6 +38,14 @@ void SkipBlanks(LineReader& reader) {
   while (Peek(reader) == ' ') ++reader.at;
 }
 
+// An optional sign where the reader stands: whether it is a minus.
+bool ReadSign(LineReader& reader) {
+  const int code = Peek(reader);
+  if (code != '+' && code != '-') return false;
+  ++reader.at;
+  return code == '-';
+}
+
 bool IsDigit(int code) {
   return code >= '0' && code <= '9';
 }
@@ -206,10 +214,7 @@ Number ReadDecimalEntry(LineReader& reader) {
   int exponent = 0;
 
   SkipBlanks(reader);
-  if (Peek(reader) == '+' || Peek(reader) == '-') {
-    negative = Peek(reader) == '-';
-    ++reader.at;
-  }
+  negative = ReadSign(reader);
   for (;;) {
     SkipBlanks(reader);
     const int code = Peek(reader);
@@ -236,10 +241,7 @@ Number ReadDecimalEntry(LineReader& reader) {
       ++reader.at;
       has_exponent = true;
       SkipBlanks(reader);
-      if (Peek(reader) == '+' || Peek(reader) == '-') {
-        exponent_negative = Peek(reader) == '-';
-        ++reader.at;
-      }
+      exponent_negative = ReadSign(reader);
       for (;;) {
         SkipBlanks(reader);
         if (!IsDigit(Peek(reader))) break;
@@ -282,11 +284,7 @@ Number ReadRadixEntry(LineReader& reader) {
   } else if (Peek(reader) == 'O') {
     ++reader.at;
   }
-  bool negative = false;
-  if (Peek(reader) == '+' || Peek(reader) == '-') {
-    negative = Peek(reader) == '-';
-    ++reader.at;
-  }
+  const bool negative = ReadSign(reader);
   std::uint64_t digits = 0;
   for (;;) {
     const int code = Peek(reader);
