@@ -115,13 +115,17 @@ void LetChildGoOn(const Child& child) {
   ASSERT_EQ(write(child.control, &go, 1), 1);
 }
 
+void CloseChild(const Child& child) {
+  close(child.master);
+  close(child.report);
+  close(child.control);
+}
+
 int FinishChild(const Child& child) {
   LetChildGoOn(child);
   int status = 0;
   waitpid(child.pid, &status, 0);
-  close(child.master);
-  close(child.report);
-  close(child.control);
+  CloseChild(child);
   return status;
 }
 
@@ -298,9 +302,7 @@ TEST(RendererOnPty, SignalHandlerGivesTheTerminalBack) {
   EXPECT_NE(settings.c_lflag & ICANON, 0u);
   EXPECT_NE(settings.c_lflag & ISIG, 0u);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  close(child.master);
-  close(child.report);
-  close(child.control);
+  CloseChild(child);
 }
 
 // After a stop the shell has had the terminal: on continue the child is in raw mode
