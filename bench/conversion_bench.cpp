@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <random>
 
+#include "arithmetic_mode_argument.hpp"
 #include "dialogue/conversion.hpp"
 #include "platform/fpu.hpp"
 
@@ -32,15 +33,8 @@ std::array<ArcEntry, kEntryCount> MakeEntries() {
 }
 
 void BM_ConvertArcToTime(benchmark::State& state) {
-  const ArithmeticMode mode =
-      state.range(0) == 0 ? ArithmeticMode::Hardware : ArithmeticMode::Software;
-  if (mode == ArithmeticMode::Hardware && !HardwareArithmeticPresent()) {
-    state.SkipWithError("no hardware arithmetic in this build");
-    return;
-  }
   static const std::array<ArcEntry, kEntryCount> entries = MakeEntries();
-  SelectArithmeticMode(mode);
-  EnterArithmeticEnvironment();
+  if (!EnterModeOfArgument(state)) return;
   std::size_t i = 0;
   for (auto _ : state) {
     const ArcEntry& entry = entries[i];

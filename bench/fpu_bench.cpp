@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <random>
 
+#include "arithmetic_mode_argument.hpp"
 #include "platform/fpu.hpp"
 
 namespace {
@@ -40,24 +41,12 @@ const BenchOperands& Operands() {
   return operands;
 }
 
-bool EnterMode(benchmark::State& state) {
-  const ArithmeticMode mode =
-      state.range(0) == 0 ? ArithmeticMode::Hardware : ArithmeticMode::Software;
-  if (mode == ArithmeticMode::Hardware && !HardwareArithmeticPresent()) {
-    state.SkipWithError("no hardware arithmetic in this build");
-    return false;
-  }
-  Operands();
-  SelectArithmeticMode(mode);
-  EnterArithmeticEnvironment();
-  return true;
-}
-
 // One operation per iteration on the next of the operands, in the mode argument 0 names.
 template <typename Operate>
 void Measure(benchmark::State& state, Operate operate) {
-  if (!EnterMode(state)) return;
+  // The operands are made in software mode, before the mode under measure is entered.
   const BenchOperands& operands = Operands();
+  if (!EnterModeOfArgument(state)) return;
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(operate(operands, i));
