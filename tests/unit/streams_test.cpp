@@ -111,32 +111,40 @@ std::vector<std::uint8_t> Pattern() {
   return bytes;
 }
 
+void InterruptOften() {
+  struct sigaction action = {};
+  action.sa_handler = OnAlarm;  // no SA_RESTART: writes come back short or with EINTR
+  sigaction(SIGALRM, &action, nullptr);
+  const itimerval often = {{0, 200}, {0, 200}};
+  setitimer(ITIMER_REAL, &often, nullptr);
+}
+
+void MakeOutputNonBlocking() {
+  fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+}
+
 // Interrupted and partial writes, and a non-blocking pipe that fills, lose nothing.
 TEST(StandardStreams, EveryByteArrivesThroughInterruptionsAndFullPipes) {
   const std::vector<std::uint8_t> pattern = Pattern();
-  const ForkedRun interrupted = RunForked([&] {
-    struct sigaction action = {};
-    action.sa_handler = OnAlarm;  // no SA_RESTART: writes come back short or with EINTR
-    sigaction(SIGALRM, &action, nullptr);
-    const itimerval often = {{0, 200}, {0, 200}};
-    setitimer(ITIMER_REAL, &often, nullptr);
-    PrepareStandardStreams();
-    WriteStandardOutput(pattern.data(), pattern.size());
-    _exit(0);
-  });
-  EXPECT_TRUE(interrupted.ExitedWithZero()) << interrupted.status;
-  EXPECT_TRUE(interrupted.output == std::string(pattern.begin(), pattern.end()))
-      << interrupted.output.size();
-
-  const ForkedRun non_blocking = RunForked([&] {
-    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
-    PrepareStandardStreams();
-    WriteStandardOutput(pattern.data(), pattern.size());
-    _exit(0);
-  });
-  EXPECT_TRUE(non_blocking.ExitedWithZero()) << non_blocking.status;
-  EXPECT_TRUE(non_blocking.output == std::string(pattern.begin(), pattern.end()))
-      << non_blocking.output.size();
+  struct Case {
+    const char* name;
+    void (*setup)();
+  };
+  const Case kCases[] = {
+      {"interrupted", InterruptOften},
+      {"non-blocking", MakeOutputNonBlocking},
+  };
+  for (const Case& c : kCases) {
+    const ForkedRun run = RunForked([&] {
+      c.setup();
+      PrepareStandardStreams();
+      WriteStandardOutput(pattern.data(), pattern.size());
+      _exit(0);
+    });
+    EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
+    EXPECT_TRUE(run.output == std::string(pattern.begin(), pattern.end()))
+        << c.name << " " << run.output.size();
+  }
 }
 
 }  // namespace
