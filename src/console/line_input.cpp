@@ -235,6 +235,9 @@ void PlaceCharacters(const std::uint8_t* characters, int count) {
   entry.length = new_length;
   entry.cursor += count;
   Redraw(first, old_length);
+  // The key after a group may act at once (type-ahead): a cursor just past a row's end
+  // goes to the next row now, not only before the next wait.
+  PlaceCursor(entry.cursor);
 }
 
 void PlaceGroup() {

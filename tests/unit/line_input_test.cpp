@@ -266,6 +266,13 @@ TEST_F(LineInput, AFullRowShowsTheCursorOnTheNextRow) {
   EXPECT_EQ(CursorPosition().row, kPromptRow + 2) << "the row after the full one stays empty";
 }
 
+TEST_F(LineInput, AFullRowTypedAheadWithItsEnterStillLeavesTheNextRowEmpty) {
+  // The whole line, Enter included, arrives at once (as from a redirected file).
+  Edit(Typed(std::string(58, '5') + "\r", true));
+  LineBreak();
+  EXPECT_EQ(CursorPosition().row, kPromptRow + 2) << "the row after the full one stays empty";
+}
+
 TEST_F(LineInput, ATextReachingTheBottomScrollsAtOnce) {
   SetCursorPosition(24, 1);
   Edit(Typed(std::string(58, '5')) + Repeat(kLeft, 58));
