@@ -65,6 +65,12 @@ void ScreenCell(std::uint8_t code) {
   ++screen.cursor.column;
 }
 
+// Writing hides the hardware cursor wherever the text goes; before the set-up the
+// screen is not touched at all.
+void HideCursorAfterOutput() {
+  if (screen.set_up) HideDisplayCursor();
+}
+
 void DrawKeyLabelRow() {
   const int row = screen.size.rows;
   BlankRows(row, row, screen.attribute);
@@ -140,6 +146,7 @@ void WriteCharacter(std::uint8_t code) {
       }
       WriteStandardOutput(&code, 1);
       ++screen.output_column;
+      HideCursorAfterOutput();
       return;
     case Destination::Screen:
       break;
@@ -163,6 +170,7 @@ void LineBreak() {
       constexpr std::uint8_t kLineEnd[] = {13, 10};
       WriteStandardOutput(kLineEnd, sizeof kLineEnd);
       screen.output_column = 1;
+      HideCursorAfterOutput();
       return;
     }
     case Destination::Screen:

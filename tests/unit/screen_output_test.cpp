@@ -370,6 +370,18 @@ TEST_F(RedirectedOutput, TextGoesToStandardOutputWithCrLfAndColumnsCountedThere)
   EXPECT_EQ(CursorPosition().column, 1);
 }
 
+TEST_F(RedirectedOutput, WritingToTheFileHidesTheHardwareCursorToo) {
+  TakeNoteOfScreen({80, 25}, {false, true});
+  ClearScreen();
+  ShowCursor(CursorShape::Normal);
+  WriteCharacter('a');
+  EXPECT_FALSE(Display().cursor_shown);
+  ShowCursor(CursorShape::Normal);
+  LineBreak();
+  EXPECT_FALSE(Display().cursor_shown);
+  EXPECT_EQ(Written(), "a\r\n");
+}
+
 TEST_F(RedirectedOutput, LongItemsAreNotSplitInTheFile) {
   TakeNoteOfScreen({80, 25}, {false, false});
   Print("a");
