@@ -53,9 +53,12 @@ void StartProgram(char** environment) {
   ResetDialogueValues();
   SetUpArithmetic(environment);
   InstallFaultHandlers();
-  // Also takes the console status. The system's break checking has no counterpart
-  // here: raw mode turns the terminal's ISIG off while keys are read.
+  // Also takes the console status.
   TakeNoteOfScreen();
+  // Break checking off for the run: in the terminal's own line discipline a Ctrl+C
+  // typed while the program prints would be a signal, and other keys typed ahead would
+  // be echoed or edited. Raw, they wait as keys for the next entry.
+  if (GetConsoleStatus().input_is_console) EnterRawMode();
   EnterArithmeticEnvironment();
   RunWithFaultRecovery(RunConversionDialogue);
   EndProgram();

@@ -21,7 +21,7 @@ struct TerminalState {
   int descriptor = -1;
   termios saved = {};
   bool saved_valid = false;
-  bool raw_wanted = false;
+  int raw_depth = 0;  // raw while above 0: the run holds one, an entry another
   int event_pipe[2] = {-1, -1};
   // Two buffers, so that a signal handler always finds a whole one.
   char restore[2][kRestoreCapacity] = {};
@@ -106,13 +106,13 @@ void WriteTerminal(std::string_view bytes) {
 
 void EnterRawMode() {
   if (!TerminalPresent() || !terminal.saved_valid) return;
-  terminal.raw_wanted = true;
+  ++terminal.raw_depth;
   if (InForeground()) ApplyRawMode();
 }
 
 void LeaveRawMode() {
   if (!TerminalPresent() || !terminal.saved_valid) return;
-  terminal.raw_wanted = false;
+  if (terminal.raw_depth > 0 && --terminal.raw_depth > 0) return;
   SetAttributes(terminal.saved);
 }
 
@@ -158,6 +158,6 @@ void ServeTerminalEvents() {
   while (read(terminal.event_pipe[0], drained, sizeof drained) > 0) {
   }
   if (!InForeground()) return;
-  if (terminal.raw_wanted) ApplyRawMode();
+  if (terminal.raw_depth > 0) ApplyRawMode();
   RedrawDisplay();
 }

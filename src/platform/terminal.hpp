@@ -1,5 +1,5 @@
-// The controlling terminal: opened once if there is one, raw mode while keys are
-// read from it, and everything given back on every way out.
+// The controlling terminal: opened once if there is one, raw mode for the run when
+// keys come from it, and everything given back on every way out.
 #pragma once
 
 #include <string_view>
@@ -17,6 +17,8 @@ TerminalSize GetTerminalSize();
 // gone away is not an error.
 void WriteTerminal(std::string_view bytes);
 
+// Nested: the terminal is raw from the first EnterRawMode until the matching last
+// LeaveRawMode.
 void EnterRawMode();
 void LeaveRawMode();
 // Gives back termios, cursor shape and visibility, colours and scroll region.
