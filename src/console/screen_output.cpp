@@ -1,5 +1,8 @@
 #include "console/screen_output.hpp"
 
+#include <string>
+
+#include "console/number_format.hpp"
 #include "lifecycle/error_report.hpp"
 #include "platform/streams.hpp"
 
@@ -132,6 +135,12 @@ void PrintText(CountedText text, ItemEnd end) {
   if (!fits && column > 1) LineBreak();
   for (const char character : text) WriteCharacter(static_cast<std::uint8_t>(character));
   if (end == ItemEnd::EndOfLine) LineBreak();
+}
+
+// A number item is its display text and one blank, placed as a text item is.
+void PrintNumber(float value, ItemEnd end) {
+  const std::string item = FormatNumber(value) + ' ';
+  PrintText(item, end);
 }
 
 void WriteCharacter(std::uint8_t code) {

@@ -1,6 +1,7 @@
 #include "platform/video.hpp"
 
 #include <langinfo.h>
+#include <strings.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -52,7 +53,7 @@ RendererTerminal CurrentTerminal() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr &&
-           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+           (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
   }();
   const char* term = std::getenv("TERM");
   const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;

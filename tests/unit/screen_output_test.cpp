@@ -131,6 +131,32 @@ TEST_F(ScreenOutput, ItemsArePlacedWholeAndBreakOnlyWhenTheyDoNotFit) {
   }
 }
 
+TEST_F(ScreenOutput, NumberItemsAreTheirDisplayTextAndOneBlank) {
+  const struct {
+    float value;
+    const char* item;
+  } cases[] = {
+      {-0.0f, " 0 "}, {1234566.5f, " 1234567 "}, {0.01234567f, " 1.234567E-02 "}, {-2.5f, "-2.5 "}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.item);
+    SetCursorPosition(2, 1);
+    PrintNumber(test.value, ItemEnd::Semicolon);
+    EXPECT_EQ(RowText(2).substr(0, std::string(test.item).size()), test.item);
+    EXPECT_EQ(CursorPosition().column, 1 + static_cast<int>(std::string(test.item).size()));
+  }
+  // " 12345 " is 7 characters: at column 75 only 6 cells are left, so it breaks first
+  // although its digits alone would fit.
+  SetCursorPosition(5, 75);
+  PrintNumber(12345.0f, ItemEnd::EndOfLine);
+  EXPECT_EQ(RowTrimmed(5), "");
+  EXPECT_EQ(RowTrimmed(6), " 12345");
+  EXPECT_EQ(CursorPosition().row, 7);
+  SetCursorPosition(8, 74);
+  PrintNumber(12345.0f, ItemEnd::Semicolon);
+  EXPECT_EQ(RowTrimmed(8), std::string(73, ' ') + " 12345");
+  EXPECT_EQ(CursorPosition().column, 81);
+}
+
 TEST_F(ScreenOutput, PendingWrapHoldsUntilTheNextCharacterOrLineBreak) {
   SetCursorPosition(24, 1);
   Print(std::string(80, 'a'));
@@ -361,9 +387,10 @@ TEST_F(RedirectedOutput, TextGoesToStandardOutputWithCrLfAndColumnsCountedThere)
   Print("d");
   Print(std::string(79, 'y'));  // column 2: 79 more fit exactly
   Print("z");                   // column 81: breaks first
+  PrintNumber(7.0f, ItemEnd::EndOfLine);
   const std::string written = Written();
   EXPECT_EQ(written, "ABC\r\n\r\n" + std::string(78, 'x') + "\r\nabc\r\n\r\nd" +
-                         std::string(79, 'y') + "\r\nz");
+                         std::string(79, 'y') + "\r\nz 7 \r\n");
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowTrimmed(row), "");
   EXPECT_TRUE(RowAttributes(1, 14));
   EXPECT_EQ(CursorPosition().row, 1);
