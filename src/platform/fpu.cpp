@@ -70,11 +70,6 @@ void SelectArithmeticMode(ArithmeticMode mode) {
   fpu.operations = &kSoftwareOperations;
 }
 
-ArithmeticMode CurrentArithmeticMode() {
-  return fpu.operations == &kSoftwareOperations ? ArithmeticMode::Software
-                                                : ArithmeticMode::Hardware;
-}
-
 void EnterArithmeticEnvironment() {
 #ifdef ZEPHORIN_X87
   if (!UsesX87()) return;

@@ -23,7 +23,6 @@ using ArithmeticFaultHandler = void (*)(ArithmeticFault fault);
 bool HardwareArithmeticPresent();
 // Hardware falls back to software where no x87 is present.
 void SelectArithmeticMode(ArithmeticMode mode);
-ArithmeticMode CurrentArithmeticMode();
 
 // Control word 0x1332 in force (hardware mode); Leave gives the system's own back.
 void EnterArithmeticEnvironment();
