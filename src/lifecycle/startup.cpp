@@ -17,11 +17,16 @@
 
 namespace {
 
-constexpr std::uint8_t kLineBreak[] = {'\r', '\n'};
+constexpr CountedText kLineBreak = "\r\n";
 constexpr std::uint8_t kRequiresNewerSystem = 0;
 
 void WriteBytes(CountedText text) {
   WriteStandardOutput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// Unbuffered, as the reports are: one write for each character.
+void WriteOneByOne(CountedText text) {
+  for (std::size_t i = 0; i < text.size(); ++i) WriteBytes(text.substr(i, 1));
 }
 
 // Written before the screen is set up. On the console it goes into the display memory,
@@ -30,10 +35,10 @@ void WriteBytes(CountedText text) {
 void WriteNo87Text(CountedText text) {
   if (StandardOutputIsConsole()) {
     for (const char code : text) TeletypeOutput(static_cast<std::uint8_t>(code));
-    for (const std::uint8_t code : kLineBreak) TeletypeOutput(code);
+    for (const char code : kLineBreak) TeletypeOutput(static_cast<std::uint8_t>(code));
   } else {
     WriteBytes(text);
-    WriteStandardOutput(kLineBreak, sizeof kLineBreak);
+    WriteBytes(kLineBreak);
   }
 }
 
@@ -77,9 +82,9 @@ void EndProgram() {
 void EndOnStartupFailure() {
   // The screen has not been taken over yet: the text goes straight to standard output.
   const CountedText text = ReportMessage(MessageGroup::StartupFailure, kRequiresNewerSystem);
-  for (const std::uint8_t code : kLineBreak) WriteStandardOutput(&code, 1);
-  for (const char code : text) WriteBytes(CountedText(&code, 1));
-  for (const std::uint8_t code : kLineBreak) WriteStandardOutput(&code, 1);
+  WriteOneByOne(kLineBreak);
+  WriteOneByOne(text);
+  WriteOneByOne(kLineBreak);
   LeaveArithmeticEnvironment();
   EndProcess();
 }
