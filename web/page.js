@@ -1,0 +1,134 @@
+// Runs the program in the page's terminal: the terminal's bytes go to the program's key
+// decoder, the program's screen comes back as terminal bytes. After each end of a run
+// the next key starts a fresh one. Everything comes from this site; once loaded the
+// page needs no network.
+'use strict';
+
+// The PC text palette, in the order of the terminal's 16 colours.
+const kPalette = {
+  black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa5500',
+  blue: '#0000aa', magenta: '#aa00aa', cyan: '#00aaaa', white: '#aaaaaa',
+  brightBlack: '#555555', brightRed: '#ff5555', brightGreen: '#55ff55',
+  brightYellow: '#ffff55', brightBlue: '#5555ff', brightMagenta: '#ff55ff',
+  brightCyan: '#55ffff', brightWhite: '#ffffff',
+  background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
+};
+const kBaseFontSize = 20;
+const kRunningText = 'Ctrl+C breaks the run; Ctrl+T shows the key labels.';
+const kEndedText = 'The program has ended. Press any key to run it again.';
+
+const statusLine = document.getElementById('status');
+const terminal = new Terminal({
+  cols: 80, rows: 25, scrollback: 0, theme: kPalette, fontSize: kBaseFontSize,
+  fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, "Liberation Mono", monospace',
+  cursorStyle: 'underline', cursorBlink: true, drawBoldTextInBrightColors: false,
+});
+terminal.open(document.getElementById('screen'));
+
+// The 80 by 25 cells stay; the font grows or shrinks to fit the window.
+function fitToWindow() {
+  terminal.options.fontSize = kBaseFontSize;
+  const screen = terminal.element.querySelector('.xterm-screen');
+  const scale = Math.min(innerWidth / screen.offsetWidth,
+                         (innerHeight - statusLine.offsetHeight) / screen.offsetHeight);
+  terminal.options.fontSize = Math.max(6, Math.floor(kBaseFontSize * scale));
+}
+addEventListener('resize', fitToWindow);
+fitToWindow();
+
+// Keys the program makes no use of stay the browser's: plain function keys (reload,
+// full screen, developer tools), Ctrl+Shift with a letter, Ctrl with the digits that
+// switch tabs or reset the zoom, Ctrl+= (zoom), Alt with keys that are not a letter,
+// a top-row digit, minus, equals or a function key (history), and the system key.
+function keyIsProgramMade(event) {
+  if (event.metaKey) return false;
+  const code = event.code;
+  const isFunction = /^F([1-9]|1[0-2])$/.test(code);
+  if (isFunction) return event.ctrlKey || event.altKey || event.shiftKey;
+  if (event.ctrlKey && event.shiftKey && /^Key[A-Z]$/.test(code)) return false;
+  if (event.ctrlKey && !event.altKey && /^Digit[013-57-9]$/.test(code)) return false;
+  if (event.ctrlKey && code === 'Equal') return false;
+  if (event.altKey && !event.ctrlKey &&
+      !/^(Key[A-Z]|Digit[0-9]|Minus|Equal)$/.test(code)) return false;
+  return true;
+}
+terminal.attachCustomKeyEventHandler(keyIsProgramMade);
+
+const audio = { context: null };
+terminal.onBell(() => {
+  audio.context ??= new AudioContext();
+  const tone = audio.context.createOscillator();
+  tone.frequency.value = 800;
+  tone.connect(audio.context.destination);
+  tone.start();
+  tone.stop(audio.context.currentTime + 0.1);
+});
+
+// Key bytes from the terminal, waiting for the program.
+const keys = { bytes: [], waiter: null, ended: false };
+const encoder = new TextEncoder();
+
+function wakeWaiter() {
+  const waiter = keys.waiter;
+  if (waiter === null || keys.bytes.length === 0) return;
+  keys.waiter = null;
+  clearTimeout(waiter.timer);
+  waiter.resolve(Uint8Array.from(keys.bytes.splice(0, waiter.capacity)));
+}
+
+terminal.onData((data) => {
+  if (keys.ended) {
+    startRun();
+    return;
+  }
+  keys.bytes.push(...encoder.encode(data));
+  wakeWaiter();
+});
+
+const program = {
+  terminalWrite: (bytes) => terminal.write(bytes),
+  readKeyBytes: (capacity, timeout) => new Promise((resolve) => {
+    keys.waiter = { capacity, resolve, timer: null };
+    if (timeout >= 0) {
+      keys.waiter.timer = setTimeout(() => {
+        keys.waiter = null;
+        resolve(new Uint8Array(0));
+      }, timeout);
+    }
+    wakeWaiter();
+  }),
+  keyBytesWaiting: () => keys.bytes.length > 0,
+  discardKeyBytes: () => { keys.bytes.length = 0; },
+  programEnded: () => {
+    keys.ended = true;
+    statusLine.textContent = kEndedText;
+  },
+};
+
+// Compiled once, so that every run after the first needs no network.
+const compiledProgram = WebAssembly.compileStreaming(fetch('zephorin.wasm'));
+const no87 = new URLSearchParams(location.search).get('NO87');
+
+function startRun() {
+  keys.bytes.length = 0;
+  keys.ended = false;
+  terminal.reset();
+  statusLine.textContent = kRunningText;
+  createZephorin({
+    ...program,
+    preRun: [(module) => {
+      module.ENV.LANG = 'C.UTF-8';
+      module.ENV.TERM = 'xterm-256color';
+      if (no87 !== null) module.ENV.NO87 = no87;
+    }],
+    instantiateWasm: (imports, receive) => {
+      compiledProgram.then((compiled) => WebAssembly.instantiate(compiled, imports))
+        .then((instance) => receive(instance));
+      return {};
+    },
+    onAbort: program.programEnded,
+  });
+  terminal.focus();
+}
+
+startRun();
