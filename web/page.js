@@ -86,7 +86,13 @@ terminal.onData((data) => {
 });
 
 const program = {
-  terminalWrite: (bytes) => terminal.write(bytes),
+  terminalWrite: (bytes) => {
+    // The first write is the whole first screen: the load time's end.
+    if (performance.getEntriesByName('first-screen').length === 0) {
+      performance.mark('first-screen');
+    }
+    terminal.write(bytes);
+  },
   readKeyBytes: (capacity, timeout) => new Promise((resolve) => {
     keys.waiter = { capacity, resolve, timer: null };
     if (timeout >= 0) {
