@@ -52,7 +52,30 @@ function keyIsProgramMade(event) {
       !/^(Key[A-Z]|Digit[0-9]|Minus|Equal)$/.test(code)) return false;
   return true;
 }
-terminal.attachCustomKeyEventHandler(keyIsProgramMade);
+
+// Keys of the program for which xterm.js sends nothing, with what terminals send for
+// them (Shift either way: Ctrl+@, Ctrl+^ and Ctrl+_ are the same codes).
+const kChordBytes = [
+  { ctrl: true, code: 'Digit2', bytes: '\x00' },
+  { ctrl: true, code: 'Digit6', bytes: '\x1e' },
+  { ctrl: true, code: 'Minus', bytes: '\x1f' },
+  { alt: true, code: 'Minus', bytes: '\x1b-' },
+];
+
+function chordBytes(event) {
+  const chord = kChordBytes.find((row) => row.code === event.code &&
+    !!row.ctrl === event.ctrlKey && !!row.alt === event.altKey);
+  return chord?.bytes;
+}
+
+terminal.attachCustomKeyEventHandler((event) => {
+  if (!keyIsProgramMade(event)) return false;
+  const bytes = chordBytes(event);
+  if (bytes === undefined) return true;
+  if (event.type === 'keydown') keyBytesTyped(bytes);
+  event.preventDefault();
+  return false;
+});
 
 const audio = { context: null };
 terminal.onBell(() => {
@@ -67,6 +90,8 @@ terminal.onBell(() => {
 // Key bytes from the terminal, waiting for the program.
 const keys = { bytes: [], waiter: null, ended: false };
 const encoder = new TextEncoder();
+// Writes the terminal has yet to show: it takes them in a later task.
+const output = { pending: 0 };
 
 function wakeWaiter() {
   const waiter = keys.waiter;
@@ -76,14 +101,15 @@ function wakeWaiter() {
   waiter.resolve(Uint8Array.from(keys.bytes.splice(0, waiter.capacity)));
 }
 
-terminal.onData((data) => {
+function keyBytesTyped(data) {
   if (keys.ended) {
     startRun();
     return;
   }
   keys.bytes.push(...encoder.encode(data));
   wakeWaiter();
-});
+}
+terminal.onData(keyBytesTyped);
 
 const program = {
   terminalWrite: (bytes) => {
@@ -91,7 +117,8 @@ const program = {
     if (performance.getEntriesByName('first-screen').length === 0) {
       performance.mark('first-screen');
     }
-    terminal.write(bytes);
+    output.pending += 1;
+    terminal.write(bytes, () => { output.pending -= 1; });
   },
   readKeyBytes: (capacity, timeout) => new Promise((resolve) => {
     keys.waiter = { capacity, resolve, timer: null };

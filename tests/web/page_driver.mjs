@@ -95,9 +95,10 @@ export async function pressKeys(page, keys) {
 }
 
 // Until the program has ended, or waits for a key with nothing typed ahead and no
-// sequence pending (a wait without a time limit).
+// sequence pending (a wait without a time limit); and the terminal shows all it got.
 export async function waitForIdle(page) {
   await page.waitForFunction(
-    () => keys.ended || (keys.waiter?.timer === null && keys.bytes.length === 0),
+    () => output.pending === 0 &&
+      (keys.ended || (keys.waiter?.timer === null && keys.bytes.length === 0)),
     { timeout: kStepTimeout, polling: 10 });
 }

@@ -54,7 +54,7 @@ describe('a whole run', () => {
     const page = await freshPage();
     await page.screenshot({ path: join(artifacts, 'first-screen.png') });
     await pressKeys(page, ['abc', ['Enter'], '5', ['Home'], ['Insert'], '4', ['Enter'],
-      '30', ['Enter'], '15', ['Enter']]);
+      '30', ['Enter'], '15', ['Control', 'm']]);
     const rows = await waitForRows(page, (rows) => rows[23] === kClosing, 'the closing prompt');
     await page.screenshot({ path: join(artifacts, 'result.png') });
     assert.deepEqual(rows.slice(0, 24), [
@@ -129,12 +129,24 @@ describe("the line editor's keys through the page's keyboard", () => {
     { keys: ['12', ['Tab'], '3'], text: '12      3' },
     { keys: ['12', ['ArrowRight'], '3'], text: '12 3' },
     { keys: ['12', ['Control', 'k'], ['Control', 'r'], '0'], text: '012' },
-    { keys: ['1', ['Control', 'a'], ['Control', 'z']], text: '1\u263a\u2192' },
+    { keys: ['ab cd', ['Control', 'b'], ['Control', 'b'], ['Control', 'f'], 'Z'], text: 'ab Zd' },
+    { keys: ['123', ['Control', ']'], ['Control', ']'], ['Control', '\\'], 'x'], text: '12x' },
+    { keys: ['123', ['Control', 'k'], ['Control', 'n'], '4'], text: '1234' },
+    { keys: ['12345', ['Home'], ['ArrowRight'], ['Control', 'e']], text: '1' },
+    { keys: ['99', ['Control', 'u'], '8'], text: '8' },
+    // Control codes typed as characters show as their screen symbols.
+    { keys: ['1', ...[...'adopqsvwxyz'].map((letter) => ['Control', letter])],
+      text: '1\u263a\u2666\u263c\u25ba\u25c4\u203c\u25ac\u21a8\u2191\u2193\u2192' },
     { keys: ['1é'], text: '1é' },
     { keys: ['99', ['Escape']], text: '' },
     { keys: ['5', ['ArrowUp'], ['ArrowDown'], ['PageUp'], ['PageDown'], ['Control', 'Home'],
       ['Shift', 'Tab'], ['Alt', 'x'], ['Shift', 'F3'], ['Control', 'g']], text: '5', bells: 9 },
-    { keys: ['6', ['Control', 'j'], ['Alt', 'ArrowUp']], text: '6' },
+    { keys: ['4', ['Control', '2'], ['Alt', '1'], ['Alt', 'Minus'], ['Alt', '='], ['Control', 'l'],
+      ['Control', '6'], ['Control', 'Minus'], ['Control', 'PageUp'], ['Control', 'PageDown'],
+      ['Alt', 'F2'], ['Control', 'F5'], ['Control', 'Shift', 'Minus'], ['Control', 'Shift', '6']],
+      text: '4', bells: 13 },
+    // Keys the program does nothing with; the plain function keys stay the browser's.
+    { keys: ['6', ['Control', 'j'], ['Alt', 'ArrowUp'], ['F1'], ['F2'], ['F10']], text: '6' },
   ];
 
   let page;
@@ -144,13 +156,15 @@ describe("the line editor's keys through the page's keyboard", () => {
   for (const { keys, text, bells = 0 } of kCases) {
     test(`${JSON.stringify(keys)} gives "${text}"`, async () => {
       await page.evaluate(() => { window.bells = 0; });
-      await pressKeys(page, keys);
-      await waitForIdle(page);
-      await waitForRows(page, (rows) => rows[10] === (kDegrees + text).trimEnd(),
-        `the entry "${text}"`);
-      assert.equal(await page.evaluate(() => window.bells), bells);
-      await pressKeys(page, [['Escape']]);
-      await waitForIdle(page);
+      try {
+        await pressKeys(page, keys);
+        await waitForIdle(page);
+        assert.equal((await screenRows(page))[10], (kDegrees + text).trimEnd());
+        assert.equal(await page.evaluate(() => window.bells), bells);
+      } finally {
+        await pressKeys(page, [['Escape']]);
+        await waitForIdle(page);
+      }
       assert.equal((await screenRows(page))[10], kDegrees.trimEnd());
     });
   }
