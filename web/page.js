@@ -14,7 +14,8 @@ const kPalette = {
   background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
 };
 const kBaseFontSize = 20;
-const kRunningText = 'Ctrl+C breaks the run; Ctrl+T shows the key labels.';
+const kRunningText = 'Ctrl+C breaks the run; Ctrl+T shows the key labels. ' +
+  'Double-click for full screen, where Ctrl+T, Ctrl+W and Ctrl+N reach the program too.';
 const kEndedText = 'The program has ended. Press any key to run it again.';
 
 const statusLine = document.getElementById('status');
@@ -75,6 +76,13 @@ terminal.attachCustomKeyEventHandler((event) => {
   if (event.type === 'keydown') keyBytesTyped(bytes);
   event.preventDefault();
   return false;
+});
+
+// Outside full screen the browser keeps Ctrl+T, Ctrl+W and Ctrl+N for itself; in a
+// full screen of the page's own the keyboard lock hands them to the program.
+terminal.element.addEventListener('dblclick', async () => {
+  await document.documentElement.requestFullscreen();
+  await navigator.keyboard?.lock();
 });
 
 const audio = { context: null };
@@ -138,8 +146,10 @@ const program = {
   },
 };
 
-// Compiled once, so that every run after the first needs no network.
-const compiledProgram = WebAssembly.compileStreaming(fetch('zephorin.wasm'));
+// Compiled once, so that every run after the first needs no network. Read whole, so
+// that a server that names the type wrongly serves it too.
+const compiledProgram = fetch('zephorin.wasm')
+  .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
 const no87 = new URLSearchParams(location.search).get('NO87');
 
 function startRun() {
