@@ -53,8 +53,12 @@ describe('a whole run', () => {
   test('a refused entry, an edit with Ins and Home, the three values and Enter', async () => {
     const page = await freshPage();
     await page.screenshot({ path: join(artifacts, 'first-screen.png') });
-    await pressKeys(page, ['abc', ['Enter'], '5', ['Home'], ['Insert'], '4', ['Enter'],
-      '30', ['Enter'], '15', ['Control', 'm']]);
+    const cursorShape = () => page.evaluate(() => terminal.options.cursorStyle);
+    assert.equal(await cursorShape(), 'underline');
+    await pressKeys(page, ['abc', ['Enter'], '5', ['Home'], ['Insert']]);
+    await waitForIdle(page);
+    assert.equal(await cursorShape(), 'block');
+    await pressKeys(page, ['4', ['Enter'], '30', ['Enter'], '15', ['Control', 'm']]);
     const rows = await waitForRows(page, (rows) => rows[23] === kClosing, 'the closing prompt');
     await page.screenshot({ path: join(artifacts, 'result.png') });
     assert.deepEqual(rows.slice(0, 24), [
