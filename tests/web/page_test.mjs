@@ -173,6 +173,14 @@ describe("the line editor's keys through the page's keyboard", () => {
     });
   }
 
+  test('a pasted sequence too long to decode is dropped up to its end', async () => {
+    await page.evaluate(() => terminal.paste(`5\x1b[${'1'.repeat(300)}~6`));
+    await waitForIdle(page);
+    assert.equal((await screenRows(page))[10], `${kDegrees}56`);
+    await pressKeys(page, [['Escape']]);
+    await waitForIdle(page);
+  });
+
   test('Ctrl+T shows and removes the label row', async () => {
     await pressKeys(page, [['Control', 't']]);
     const shown = await waitForRows(page, (rows) => rows[24] !== '', 'the label row');

@@ -18,7 +18,8 @@ constexpr int kNoLimit = -1;
 struct KeyboardState {
   std::array<std::uint8_t, 256> pending{};  // bytes from the page, not decoded yet
   std::size_t pending_count = 0;
-  bool timed_out = false;  // nothing followed the pending bytes within the wait
+  bool timed_out = false;          // nothing followed the pending bytes within the wait
+  bool skipping_sequence = false;  // a sequence too long to hold: drop it up to its end
 };
 KeyboardState keyboard;
 
@@ -52,10 +53,26 @@ void DropPending(std::size_t count) {
   keyboard.pending_count -= count;
 }
 
+// The rest of an overlong sequence: parameter and intermediate bytes up to the final one.
+void SkipSequenceRest() {
+  std::size_t index = 0;
+  while (keyboard.skipping_sequence && index < keyboard.pending_count) {
+    const std::uint8_t byte = keyboard.pending[index];
+    if (byte < 0x20 || byte > 0x7E) {
+      keyboard.skipping_sequence = false;
+      break;
+    }
+    ++index;
+    if (byte >= 0x40) keyboard.skipping_sequence = false;
+  }
+  DropPending(index);
+}
+
 }  // namespace
 
 Key ReadKey() {
   for (;;) {
+    if (keyboard.skipping_sequence) SkipSequenceRest();
     if (keyboard.pending_count > 0) {
       const DecodedKey decoded =
           DecodeKey(std::span(keyboard.pending.data(), keyboard.pending_count), keyboard.timed_out);
@@ -64,9 +81,9 @@ Key ReadKey() {
         keyboard.timed_out = false;
         return decoded.key;
       }
-      // An unfinished sequence that fills the whole buffer is no key at all.
       if (keyboard.pending_count == keyboard.pending.size()) {
         keyboard.pending_count = 0;
+        keyboard.skipping_sequence = true;
         continue;
       }
       // Perhaps the start of a sequence: its rest comes at once, a lone Esc has none.
@@ -85,5 +102,6 @@ bool KeyWaiting() {
 void DiscardTypeAhead() {
   keyboard.pending_count = 0;
   keyboard.timed_out = false;
+  keyboard.skipping_sequence = false;
   PageDiscardBytes();
 }
