@@ -1,6 +1,7 @@
 // In the page both standard streams are the console, the terminal of the page. The
 // program writes to standard output only when it is not the console, so what reaches
-// it here goes to the browser's console log.
+// it here goes to the browser's console log. Bytes are read from standard input only by
+// the POSIX keyboard.
 #include "platform/streams.hpp"
 
 #include <emscripten.h>
@@ -29,8 +30,4 @@ void SetDeviceErrorHandler(DeviceErrorHandler) {}
 
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
   if (count > 0) PageConsoleLog(bytes, count);
-}
-
-int ReadStandardInputByte() {
-  return -1;
 }

@@ -1,5 +1,7 @@
 // The page's terminal: an 80 by 25 terminal that the page keeps and sizes to its
-// window. Nothing here can be raw or cooked, and a resize changes only the font.
+// window. Nothing here can be raw or cooked, and a resize changes only the font. The
+// descriptors and terminal events serve the POSIX keyboard and signals, which the page
+// has not.
 #include "platform/terminal.hpp"
 
 #include <emscripten.h>
@@ -28,10 +30,6 @@ bool TerminalPresent() {
   return true;
 }
 
-int TerminalDescriptor() {
-  return -1;
-}
-
 TerminalSize GetTerminalSize() {
   return kPageTerminal;
 }
@@ -53,11 +51,3 @@ void RestoreTerminal() {
 void SetTerminalRestoreBytes(std::string_view bytes) {
   terminal.restore = bytes;
 }
-
-void NoteTerminalEvent() {}
-
-int TerminalEventDescriptor() {
-  return -1;
-}
-
-void ServeTerminalEvents() {}
