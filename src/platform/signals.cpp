@@ -131,10 +131,11 @@ void OnCrash(int signal_number, siginfo_t* info, void*) {
       sigaction(signal_number, &signals.crash_previous[i], nullptr);
     }
   }
-  // A fault raised by an instruction happens again on return, now to the previous
-  // action (the default one, or a sanitizer's) with its true address; a sent one is
-  // sent again.
-  if (info->si_code <= 0) {
+  // A bad access happens again on return, now to the previous action (the default
+  // one, or a sanitizer's) with its true address. Any other crash is raised again, as
+  // is a sent one: a trap or an illegal instruction may be reported past itself (int3
+  // on x86, every illegal instruction on s390x), and a return would go on after it.
+  if (info->si_code <= 0 || (signal_number != SIGSEGV && signal_number != SIGBUS)) {
     Unblock(signal_number);
     raise(signal_number);
   }

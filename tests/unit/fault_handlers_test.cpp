@@ -84,7 +84,7 @@ void IntegerDivision(int dividend, int divisor) {
 void IntegerDivision(int dividend, int divisor) {
   register int high asm("r2") = dividend;
   register int low asm("r3");
-  asm volatile("srda %%r2,32\n\tdr %%r2,%2" : "+d"(high), "=d"(low) : "d"(divisor) : "cc");
+  asm volatile("srda %%r2,32\n\tdr %%r2,%2" : "+d"(high), "=&d"(low) : "d"(divisor) : "cc");
 }
 #endif
 
@@ -114,18 +114,18 @@ void ExpectReport(ArithmeticMode mode, const FaultCase& c, Where where) {
   EXPECT_EQ(run.output, Report(c.message)) << c.name;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 TEST(FaultHandlers, X87FaultsBecomeTheirNumberedReports) {
   if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
   std::vector<FaultCase> cases(std::begin(kArithmeticFaults), std::end(kArithmeticFaults));
-#if defined(__x86_64__) || defined(__i386__)
   cases.push_back({"register stack overflow", X87StackOverflow, "Illegal function call"});
-#endif
   for (const FaultCase& c : cases) {
     for (const Where where : {Where::InTheDialogue, Where::OutsideIt}) {
       ExpectReport(ArithmeticMode::Hardware, c, where);
     }
   }
 }
+#endif
 
 TEST(FaultHandlers, SoftwareArithmeticFaultsBecomeTheSameReports) {
   for (const FaultCase& c : kArithmeticFaults) {

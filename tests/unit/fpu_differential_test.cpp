@@ -60,8 +60,6 @@ TEST_F(FpuDifferentialTest, WidenSingleMatchesTheX87) {
   }
 }
 
-#endif
-
 struct Entries {
   float degrees;
   float minutes;
@@ -124,5 +122,7 @@ TEST(FpuModes, WholeConversionsAgreeInBothModes) {
   }
   SelectArithmeticMode(ArithmeticMode::Hardware);
 }
+
+#endif
 
 }  // namespace

@@ -245,11 +245,8 @@ ArithmeticFault FaultOfTrap(int code) {
   return ArithmeticFault::InvalidOperation;
 }
 
-#endif
-
 TEST(HardwareArithmetic, EnterSetsTheRunControlWordAndLeaveGivesTheSystemsBack) {
   if (!HardwareArithmeticPresent()) GTEST_SKIP() << "this build has no hardware arithmetic";
-#ifdef ZEPHORIN_X87_REFERENCE
   SelectArithmeticMode(ArithmeticMode::Hardware);
   const std::uint16_t system_control_word = X87ControlWord();
   EnterArithmeticEnvironment();
@@ -259,14 +256,12 @@ TEST(HardwareArithmetic, EnterSetsTheRunControlWordAndLeaveGivesTheSystemsBack) 
   EXPECT_EQ(Add(Wide(1), PowerOfTwo(-64)), Wide(1)) << "back to nearest";
   LeaveArithmeticEnvironment();
   EXPECT_EQ(X87ControlWord(), system_control_word);
-#endif
 }
 
 // The x87 raises an unmasked fault only at its next instruction; each operation
 // must fault before it returns, as the report names the step that failed.
 TEST(HardwareArithmetic, FaultsTrapInsideTheFaultingOperation) {
   if (!HardwareArithmeticPresent()) GTEST_SKIP() << "this build has no hardware arithmetic";
-#ifdef ZEPHORIN_X87_REFERENCE
   SelectArithmeticMode(ArithmeticMode::Hardware);
   struct sigaction action = {};
   struct sigaction previous = {};
@@ -295,7 +290,8 @@ TEST(HardwareArithmetic, FaultsTrapInsideTheFaultingOperation) {
   EXPECT_FALSE(returned) << "widening a signalling NaN";
   LeaveArithmeticEnvironment();
   sigaction(SIGFPE, &previous, nullptr);
-#endif
 }
+
+#endif
 
 }  // namespace
