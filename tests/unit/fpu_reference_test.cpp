@@ -26,23 +26,22 @@ std::vector<ReferenceRecord> ReadReference() {
   return records;
 }
 
+// Read once; a line that does not parse fails the first test that reads the file.
+const std::vector<ReferenceRecord>& Records() {
+  static const std::vector<ReferenceRecord> records = ReadReference();
+  return records;
+}
+
 class FpuReferenceTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { records_ = new std::vector<ReferenceRecord>(ReadReference()); }
-  static void TearDownTestSuite() {
-    delete records_;
-    records_ = nullptr;
-  }
   void TearDown() override { SelectArithmeticMode(ArithmeticMode::Hardware); }
-  static const std::vector<ReferenceRecord>* records_;
 };
-const std::vector<ReferenceRecord>* FpuReferenceTest::records_ = nullptr;
 
 TEST_F(FpuReferenceTest, EveryOperationIsRecordedWithValuesAndFaults) {
   bool widens = false;
   bool faults = false;
   std::vector<Operation> seen;
-  for (const ReferenceRecord& record : *records_) {
+  for (const ReferenceRecord& record : Records()) {
     if (record.operands.operation) seen.push_back(*record.operands.operation);
     widens = widens || !record.operands.operation;
     faults = faults || record.outcome.fault.has_value();
@@ -55,7 +54,7 @@ TEST_F(FpuReferenceTest, EveryOperationIsRecordedWithValuesAndFaults) {
 }
 
 TEST_F(FpuReferenceTest, IntegerArithmeticReproducesTheX87BitForBit) {
-  for (const ReferenceRecord& record : *records_) {
+  for (const ReferenceRecord& record : Records()) {
     const Outcome software = SoftwareOutcome(record.operands);
     EXPECT_EQ(software, record.outcome) << FormatRecord(record) << "\n   software gives "
                                         << FormatOutcome(record.operands, software);
@@ -63,7 +62,7 @@ TEST_F(FpuReferenceTest, IntegerArithmeticReproducesTheX87BitForBit) {
 }
 
 TEST_F(FpuReferenceTest, RecordsReadBackAsWritten) {
-  for (const ReferenceRecord& record : *records_) {
+  for (const ReferenceRecord& record : Records()) {
     const std::optional<ReferenceRecord> again = ParseRecord(FormatRecord(record));
     ASSERT_TRUE(again) << FormatRecord(record);
     EXPECT_EQ(again->outcome, record.outcome);
@@ -80,7 +79,7 @@ TEST_F(FpuReferenceTest, RecordsReadBackAsWritten) {
 
 #ifdef ZEPHORIN_X87_REFERENCE
 TEST_F(FpuReferenceTest, TheX87StillGivesEveryRecordedOutcome) {
-  for (const ReferenceRecord& record : *records_) {
+  for (const ReferenceRecord& record : Records()) {
     const Outcome x87 = X87ReferenceOutcome(record.operands);
     EXPECT_EQ(x87, record.outcome)
         << FormatRecord(record) << "\n   the x87 gives " << FormatOutcome(record.operands, x87);
