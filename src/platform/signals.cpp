@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP};
 
 struct SignalsState {
   ProcessorFaultHandler fault_handler = nullptr;
@@ -27,10 +27,15 @@ SignalsState signals;
 constexpr unsigned kStackFaultFlag = 0x0040;  // SF in the x87 status word
 
 bool StackFaultFlagged(const void* context) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   const auto* user = static_cast<const ucontext_t*>(context);
-  return user->uc_mcontext.fpregs != nullptr &&
-         (user->uc_mcontext.fpregs->swd & kStackFaultFlag) != 0;
+  if (user->uc_mcontext.fpregs == nullptr) return false;
+#if defined(__x86_64__)
+  const unsigned status = user->uc_mcontext.fpregs->swd;
+#else
+  const unsigned status = user->uc_mcontext.fpregs->sw;  // the 32-bit frame's layout
+#endif
+  return (status & kStackFaultFlag) != 0;
 #else
   (void)context;
   return false;
@@ -126,10 +131,11 @@ void OnCrash(int signal_number, siginfo_t* info, void*) {
       sigaction(signal_number, &signals.crash_previous[i], nullptr);
     }
   }
-  // A fault raised by an instruction happens again on return, now to the previous
-  // action (the default one, or a sanitizer's) with its true address; a sent one is
-  // sent again.
-  if (info->si_code <= 0) {
+  // A bad access happens again on return, now to the previous action (the default
+  // one, or a sanitizer's) with its true address. Any other crash is raised again, as
+  // is a sent one: a trap or an illegal instruction may be reported past itself (int3
+  // on x86, every illegal instruction on s390x), and a return would go on after it.
+  if (info->si_code <= 0 || (signal_number != SIGSEGV && signal_number != SIGBUS)) {
     Unblock(signal_number);
     raise(signal_number);
   }

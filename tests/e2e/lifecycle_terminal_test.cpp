@@ -351,10 +351,12 @@ TEST(TerminalEndings, No87TextNeverReachesTheTerminalRaw) {
 }
 
 void DivideByZero() {
-  Divide(WidenSingle(1.0f), WidenSingle(0.0f));
+  constexpr std::uint32_t kOne = 0x3F800000;
+  Divide(WidenSingle(kOne), WidenSingle(0));
 }
 
-// Start-up as the program has it, then an x87 fault in the dialogue's own arithmetic.
+// Start-up as the program has it, then a fault in the dialogue's own arithmetic: the
+// x87's, or the integer arithmetic's where the build has no x87.
 void FaultInTheDialogue() {
   PrepareStandardStreams();
   SetDeviceErrorHandler(RaiseRunTimeError);
@@ -369,7 +371,6 @@ void FaultInTheDialogue() {
 }
 
 TEST(TerminalEndings, AFaultOnTheConsoleIsReportedThenAsksForAKey) {
-  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
   TerminalSession session(nullptr, FaultInTheDialogue);
   ASSERT_TRUE(session.WaitForOutput("Division by zero in module ZEPHORIN at address 0000:0097"));
   ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
