@@ -407,6 +407,8 @@ CountedText ReadEntryLine() {
       entry.group[entry.group_count++] = key.code;
       continue;
     }
+    // Redirected input ends with no key before which to place what waits.
+    if (edit == Edit::EndOfInput) entry.group_count = 0;
     PlaceGroup();
     if (Apply(edit)) break;
   }

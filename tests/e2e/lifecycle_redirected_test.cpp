@@ -81,10 +81,10 @@ struct Entry {
   const char* position;
 };
 constexpr Entry kEntries[] = {
-    {"degrees", "          grados..... ", "", "0046"},
-    {"minutes", "          minutos.... ", "10\r", "0061"},
-    {"seconds", "          segundos... ", "10\r20\r", "007C"},
-    {"closing", "                          press ENTER to finish", "10\r20\r30\r", "0152"},
+    {"degrees", "          grados..... ", "", "0058"},
+    {"minutes", "          minutos.... ", "10\r", "005D"},
+    {"seconds", "          segundos... ", "10\r20\r", "0062"},
+    {"closing", "                          press ENTER to finish", "10\r20\r30\r", "00C6"},
 };
 
 // What a whole run writes up to and including the prompt of the entry.
@@ -164,12 +164,12 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
   });
   EXPECT_TRUE(directory.ExitedWithZero()) << directory.status;
   EXPECT_EQ(directory.output,
-            degrees + "\r\nDevice I/O error in module ZEPHORIN at address 0000:0046\r\n");
+            degrees + "\r\nDevice I/O error in module ZEPHORIN at address 0000:0058\r\n");
 
   const ProgramRun closed_input = RunProgram("", {}, [] { close(STDIN_FILENO); });
   EXPECT_TRUE(closed_input.ExitedWithZero()) << closed_input.status;
   EXPECT_EQ(closed_input.output,
-            degrees + "\r\nDevice unavailable in module ZEPHORIN at address 0000:0046\r\n");
+            degrees + "\r\nDevice unavailable in module ZEPHORIN at address 0000:0058\r\n");
 
   const std::function<void()> failing_outputs[] = {
       [] {
