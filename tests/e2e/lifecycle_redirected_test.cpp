@@ -2,6 +2,7 @@
 // exact bytes that reach the file, and exit code 0 at every end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +172,10 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
   EXPECT_EQ(closed_input.output,
             degrees + "\r\nDevice unavailable in module ZEPHORIN at address 0000:0058\r\n");
 
+  const std::function<void()> limit_file_size = [] {
+    const rlimit size = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &size);
+  };
   const std::function<void()> failing_outputs[] = {
       [] {
         const int full = open("/dev/full", O_WRONLY);
@@ -183,12 +188,16 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
         dup2(ends[1], STDOUT_FILENO);
       },
       [] { close(STDOUT_FILENO); },
+      limit_file_size,
   };
   for (const auto& failing : failing_outputs) {
     const ProgramRun run = RunProgram(kFullInput, {}, failing);
     EXPECT_TRUE(run.ExitedWithZero()) << "status " << run.status;
     EXPECT_EQ(run.errors, "");
   }
+  // The file at its size limit holds what was written up to it.
+  const ProgramRun limited = RunProgram(kFullInput, {}, limit_file_size);
+  EXPECT_EQ(limited.output, whole.output.substr(0, 100));
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ struct SessionOptions {
   // Standard output to this file, grown at most to the limit, instead of the terminal.
   const char* output_file = nullptr;
   rlim_t output_limit = RLIM_INFINITY;
+  // Standard input from this file instead of the terminal.
+  const char* input_file = nullptr;
 };
 
 // The program run by a session leader that acts as its shell: when the job stops, the
@@ -232,6 +234,11 @@ class TerminalSession {
         close(file);
         const rlimit size = {options_.output_limit, options_.output_limit};
         setrlimit(RLIMIT_FSIZE, &size);
+      }
+      if (options_.input_file != nullptr) {
+        const int file = open(options_.input_file, O_RDONLY);
+        dup2(file, STDIN_FILENO);
+        close(file);
       }
       close(slave_);
       if (other_slave_ >= 0) close(other_slave_);
@@ -550,6 +557,51 @@ TEST(TerminalSetUps, EachRunsTheWholeDialogueAndGivesTheTerminalBack) {
       EXPECT_TRUE(session.OtherTerminalUntouched()) << c.name;
     }
   }
+}
+
+std::string TemporaryPath(const std::string& name) {
+  return testing::TempDir() + "lifecycle_terminal_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A file grown to its size limit is a device error like a full disk: the write fails,
+// the report cannot be written there either, and the run ends with 0 and the terminal
+// of the keys given back, not killed by the signal of the limit.
+TEST(TerminalEndings, OutputToAFileAtItsSizeLimitEndsWithZeroAndGivesTheTerminalBack) {
+  const std::string output = TemporaryPath("limited_output");
+  constexpr rlim_t kLimit = 200;  // past the degrees prompt
+  SessionOptions options;
+  options.output_file = output.c_str();
+  options.output_limit = kLimit;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForRawMode());
+  session.Type("10\r20\r30\r\r");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_EQ(ReadFile(output).size(), kLimit);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  ExpectGivenBack(EmulatedOutput(session.Output()), -1, "size limit");
+  unlink(output.c_str());
+}
+
+// Redirected input that ends with characters still waiting to be placed: the first 16
+// were placed when the 17th came, the other four are dropped unplaced.
+TEST(TerminalEndings, TheEndOfRedirectedInputDropsThePendingGroupUnplaced) {
+  const std::string input = TemporaryPath("input");
+  std::ofstream(input, std::ios::binary) << "12345678901234567890";
+  SessionOptions options;
+  options.input_file = input.c_str();
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  const Emulator terminal = EmulatedOutput(session.Output());
+  EXPECT_EQ(EmulatedRowText(terminal, 11).substr(0, 40),
+            "          grados..... 1234567890123456  ");
+  EXPECT_TRUE(ShowsRow(terminal, "Input past end of file in module ZEPHORIN at address 0000:0058"));
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  unlink(input.c_str());
 }
 
 // The text is outside input: on the console it goes into the display memory, which
