@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
+
 // Every other signal of the system ends the process by default: these are the ones
 // whose default action is to ignore it or to continue, the two that cannot be caught,
 // and those handled on their own here.
