@@ -14,6 +14,7 @@ namespace {
 constexpr TerminalSize kPageTerminal = {25, 80};
 
 struct TerminalState {
+  bool held = false;
   std::string restore;
 };
 TerminalState terminal;
@@ -34,13 +35,20 @@ TerminalSize GetTerminalSize() {
   return kPageTerminal;
 }
 
+// Nobody else ever has the page's terminal: the first hold draws it afresh, every other
+// finds it as it was.
+TerminalHold HoldTerminal() {
+  if (terminal.held) return TerminalHold::Held;
+  terminal.held = true;
+  return TerminalHold::TakenAgain;
+}
+
 void WriteTerminal(std::string_view bytes) {
   if (bytes.empty()) return;
   PageTerminalWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 void EnterRawMode() {}
-void LeaveRawMode() {}
 
 void RestoreTerminal() {
   WriteTerminal(terminal.restore);
