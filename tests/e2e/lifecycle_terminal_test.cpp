@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -438,7 +439,9 @@ TEST(TerminalEndings, SignalsFromOutsideGiveTheTerminalBackAndEndByTheSignal) {
     session.Type("12");
     ASSERT_TRUE(session.WaitForOutput("12")) << name;
     const int run_cursor_style = EmulatedOutput(session.Output()).cursor_style;
-    kill(session.Program(), signal_number);
+    // Under an emulator the last real-time signals are the emulator's own: one that
+    // cannot be sent cannot end the program either.
+    if (kill(session.Program(), signal_number) != 0 && errno == EINVAL) continue;
     EXPECT_EQ(session.WaitForEnd(), 128 + signal_number) << name;
     EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << name;
     ExpectGivenBack(EmulatedOutput(session.Output()), run_cursor_style, name);
