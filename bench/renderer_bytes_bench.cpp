@@ -194,7 +194,7 @@ BENCHMARK(BM_BytesPerFlushOnPty)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_RenderTypedCharacter(benchmark::State& state) {
   TakeNoteOfScreen({80, 25}, {true, true});
   ClearScreen();
-  ResetRenderer({25, 80, true, false});
+  ResetRenderer({25, 80, true, ReadTerminalCapabilities("xterm-256color")});
   for (int row = 1; row <= 24; ++row) {
     SetForeground(row % 16);
     PrintText(std::string(79, static_cast<char>('A' + row)), ItemEnd::EndOfLine);

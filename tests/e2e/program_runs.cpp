@@ -219,9 +219,18 @@ std::vector<std::string> TmuxRun::Rows() {
 }
 
 std::vector<std::string> TmuxRun::ColouredRows() {
-  std::vector<std::string> rows = SplitRows(Tmux("capture-pane -p -e"));
+  std::vector<std::string> rows = SplitRows(Tmux("capture-pane -p -e -N"));
   rows.resize(25);
   return rows;
+}
+
+Emulator TmuxRun::Shown() {
+  Emulator shown = MakeEmulator(25, 80);
+  const std::vector<std::string> rows = ColouredRows();
+  for (int row = 1; row <= 25; ++row) {
+    Feed(shown, "\x1b[" + std::to_string(row) + "H" + rows[static_cast<std::size_t>(row - 1)]);
+  }
+  return shown;
 }
 
 bool TmuxRun::WaitFor(const std::function<bool(const std::vector<std::string>&)>& test,

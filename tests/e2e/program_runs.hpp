@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "../unit/terminal_emulator.hpp"
+
 struct RedirectedRun {
   std::string output;  // everything the program wrote to standard output
   int exit_code;       // -1 when it did not exit normally
@@ -51,6 +53,8 @@ class TmuxRun {
   // The 25 rows, plain, or with colour sequences (capture-pane -e).
   std::vector<std::string> Rows();
   std::vector<std::string> ColouredRows();
+  // The screen with its colours, read into the test terminal.
+  Emulator Shown();
   // Waits until a row satisfies the test; false when it never does.
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& test,
                std::chrono::milliseconds wait = std::chrono::seconds(10));
