@@ -87,7 +87,7 @@ RedirectedRun RunRedirected(const std::string& input) {
   return run;
 }
 
-PtyRun StartOnPty(int rows, int columns) {
+PtyRun StartOnPty(int rows, int columns, const Environment& environment) {
   PtyRun run;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -96,6 +96,7 @@ PtyRun StartOnPty(int rows, int columns) {
   if (run.pid < 0) throw std::runtime_error("forkpty failed");
   if (run.pid == 0) {
     setenv("TERM", "xterm-256color", 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execl(ZEPHORIN_BINARY, ZEPHORIN_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -28,7 +28,9 @@ struct PtyRun {
   std::string output;  // what the program has sent to the terminal so far
 };
 
-PtyRun StartOnPty(int rows, int columns);
+// environment: variables set for the program over TERM=xterm-256color.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+PtyRun StartOnPty(int rows, int columns, const Environment& environment = {});
 void SendToPty(PtyRun& run, const std::string& bytes);
 // Reads until the output holds text (true) or the wait runs out (false).
 bool ReadPtyUntil(PtyRun& run, const std::string& text,
