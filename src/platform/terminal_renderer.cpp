@@ -197,9 +197,10 @@ void SetPen(Writer& writer, Pen pen) {
 }
 
 // The pen for erasing with fill in mind: its background where erasing gives it and
-// nothing outside the model is touched, else the terminal's own. Gives what the erased
-// cells then show.
+// nothing outside the model is touched, else the terminal's own. Where erasing always
+// gives the terminal's own, the pen stays. Gives what the erased cells then show.
 Visual SetErasingPen(Writer& writer, Visual fill, bool reaches_outside) {
+  if (!Can().background_erase) return ErasedBy(writer.pen);
   Pen pen = {writer.pen.foreground, writer.pen.blink, kDefaultPen.background};
   if (!reaches_outside) pen = PenFor(fill, writer.pen);
   if (ErasedBy(pen) != fill) pen.background = kDefaultPen.background;
