@@ -59,6 +59,15 @@ std::string StringCapability(const char* name) {
   return text;
 }
 
+// A string the restore sends: longer ones than any terminal's would not fit its buffer,
+// and are dropped rather than cut.
+std::string ControlString(const char* name) {
+  constexpr std::size_t kLongest = 24;
+  std::string text = StringCapability(name);
+  if (text.size() > kLongest) text.clear();
+  return text;
+}
+
 bool HasString(const char* name) {
   return !StringCapability(name).empty();
 }
@@ -75,15 +84,15 @@ TerminalCapabilities FromEntry() {
   found.repeat_character = HasString("rep");
   found.scroll_count = HasString("indn");
   found.cursor_visibility = HasString("civis") && HasString("cnorm");
-  found.keypad_on = StringCapability("smkx");
-  found.keypad_off = StringCapability("rmkx");
+  found.keypad_on = ControlString("smkx");
+  found.keypad_off = ControlString("rmkx");
   // The Linux console keeps its cursor forms in cnorm: CSI ? 0 c is its default.
   constexpr std::string_view kLinuxDefaultCursor = "\x1b[?0c";
   if (StringCapability("cnorm").find(kLinuxDefaultCursor) != std::string::npos) {
     found.linux_cursor_forms = true;
     found.cursor_reset = kLinuxDefaultCursor;
   } else {
-    found.cursor_reset = StringCapability("Se");
+    found.cursor_reset = ControlString("Se");
   }
   for (const KeyCapability& capability : kKeyCapabilities) {
     std::string bytes = StringCapability(capability.name);

@@ -666,7 +666,9 @@ void RenderRestore(const DisplayMemory& display, std::string& out) {
   AppendNumber(out, cursor.column);
   out += 'H';
   if (display.cursor_column > 1) out += "\r\n";
-  out += "\x1b[K";
+  // The model's rows below are blank (or key labels, of no use any more): the shell
+  // goes on in the terminal's own colours.
+  out += "\x1b[J";
   out += Can().keypad_off;
   out += Can().cursor_reset;
   if (Can().cursor_visibility) out += "\x1b[?25h";

@@ -25,6 +25,6 @@ void NoteBell();
 void RenderDisplay(const DisplayMemory& display, std::string& out);
 // The bytes that give the terminal back: colours, scroll region, keypad mode, cursor
 // shape and visibility, and the cursor on the dialogue's last line (on a fresh line
-// when the dialogue left it inside one), that line in the terminal's own colours.
+// when the dialogue left it inside one), from there down the terminal's own colours.
 // Empty while nothing has been drawn.
 void RenderRestore(const DisplayMemory& display, std::string& out);

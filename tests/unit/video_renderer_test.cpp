@@ -269,7 +269,7 @@ TEST_F(Renderer, EachBellRingsWithTheNextFlushOnly) {
 
 // Keypad transmit mode is on while keys are read and off once the terminal is given
 // back; the cursor shape is reset as the entry says, or left alone where it says
-// nothing; the shell's line is in the terminal's own colours.
+// nothing; from the shell's line down the terminal has its own colours again.
 TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
   const struct {
     const char* entry;
@@ -305,7 +305,11 @@ TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
     EXPECT_EQ(terminal_.pen.background, 49);
     EXPECT_EQ(terminal_.row, 2);  // a fresh line after the open one
     EXPECT_EQ(terminal_.column, 1);
-    for (const EmulatedCell& cell : terminal_.cells[1]) EXPECT_EQ(cell.background, 49);
+    for (int row = 2; row <= 25; ++row) {
+      for (const EmulatedCell& cell : terminal_.cells[row - 1]) {
+        ASSERT_EQ(cell.background, 49) << row;
+      }
+    }
   }
 }
 
