@@ -1,11 +1,11 @@
 #include "platform/terminal_capabilities.hpp"
 
 #include <langinfo.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 // term.h defines a macro for every capability name: it comes last, and nothing here
@@ -104,14 +104,8 @@ TerminalCapabilities FromEntry() {
   return found;
 }
 
-bool NameSaysUtf8(std::string_view name) {
-  for (std::size_t at = 0; at + 4 <= name.size(); ++at) {
-    const std::string_view rest = name.substr(at);
-    if (strncasecmp(rest.data(), "utf-8", 5) == 0 || strncasecmp(rest.data(), "utf8", 4) == 0) {
-      return true;
-    }
-  }
-  return false;
+bool NameSaysUtf8(const char* name) {
+  return strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr;
 }
 
 }  // namespace
