@@ -140,7 +140,10 @@ void TeletypeOutput(std::uint8_t code) {
 
 void FlushDisplay() {
   // A terminal that cannot place the cursor is written to as a stream, never drawn on.
-  if (!video.mode_set || !TerminalPresent() || !CurrentTerminalCapabilities().place_cursor) return;
+  if (!video.mode_set || !CurrentTerminalCapabilities().place_cursor) return;
+  const TerminalHold hold = HoldTerminal();
+  if (hold == TerminalHold::None) return;
+  if (hold == TerminalHold::TakenAgain) video.renderer_reset = true;
   if (video.renderer_reset) {
     ResetRenderer(CurrentTerminal());
     video.renderer_reset = false;
