@@ -160,8 +160,6 @@ function startRun() {
   createZephorin({
     ...program,
     preRun: [(module) => {
-      module.ENV.LANG = 'C.UTF-8';
-      module.ENV.TERM = 'xterm-256color';
       if (no87 !== null) module.ENV.NO87 = no87;
     }],
     instantiateWasm: (imports, receive) => {
