@@ -1,0 +1,54 @@
+# Hardening of the optimised builds on ELF targets: position-independent executables,
+# a read-only GOT bound at start-up, stack protection and fortified libc calls. Test
+# builds also turn on the standard library's bounds assertions.
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+include(CheckLinkerFlag)
+include(CheckPIESupported)
+
+if(ZEPHORIN_TESTS)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+endif()
+
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+check_pie_supported(LANGUAGES CXX)
+
+set(zephorin_optimised "$<CONFIG:Release,RelWithDebInfo>")
+
+foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "zephorin_has${flag}" variable)
+  check_cxx_compiler_flag(${flag} ${variable})
+  if(${variable})
+    add_compile_options($<${zephorin_optimised}:${flag}>)
+  endif()
+endforeach()
+
+check_linker_flag(CXX "LINKER:-z,relro,-z,now" zephorin_has_relro_now)
+if(zephorin_has_relro_now)
+  add_link_options($<${zephorin_optimised}:LINKER:-z,relro,-z,now>)
+endif()
+
+# Fortified calls need the optimiser, and the sanitizers replace the same calls with
+# checks of their own.
+if(NOT ZEPHORIN_SANITIZE AND NOT ZEPHORIN_FUZZ)
+  set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3")
+  check_cxx_source_compiles([[
+    #include <cstdio>
+    #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < 3
+    #error no third fortify level
+    #endif
+    int main() { return 0; }
+  ]] zephorin_has_fortify_3)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(zephorin_has_fortify_3)
+    set(fortify_level 3)
+  else()
+    set(fortify_level 2)
+  endif()
+  add_compile_options($<${zephorin_optimised}:-U_FORTIFY_SOURCE>
+                      $<${zephorin_optimised}:-D_FORTIFY_SOURCE=${fortify_level}>)
+endif()
