@@ -4,7 +4,6 @@
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
-include(CheckPIESupported)
 
 if(ZEPHORIN_TESTS)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
@@ -14,8 +13,15 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-check_pie_supported(LANGUAGES CXX)
+# -fPIE rather than CMake's position-independent code, which gives the static library
+# -fPIC: that keeps the compiler from inlining calls between its own functions, and the
+# library only ever goes into executables.
+check_cxx_compiler_flag(-fPIE zephorin_has_pie)
+check_linker_flag(CXX -pie zephorin_links_pie)
+if(zephorin_has_pie AND zephorin_links_pie)
+  add_compile_options(-fPIE)
+  add_link_options(-pie)
+endif()
 
 set(zephorin_optimised "$<CONFIG:Release,RelWithDebInfo>")
 
