@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 
 #include "arithmetic_mode_argument.hpp"
@@ -16,7 +18,7 @@ constexpr std::size_t kOperandCount = 1024;
 struct BenchOperands {
   std::array<Extended, kOperandCount> a;
   std::array<Extended, kOperandCount> b;
-  std::array<float, kOperandCount> singles;
+  std::array<std::uint32_t, kOperandCount> singles;
 };
 
 // Nonzero values of both signs; half of them full-width quotients.
@@ -25,13 +27,14 @@ BenchOperands MakeOperands() {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> entry(1.0f, 100000.0f);
   BenchOperands operands;
-  const Extended fifteen = WidenSingle(15);
+  const auto wide = [](float value) { return WidenSingle(std::bit_cast<std::uint32_t>(value)); };
+  const Extended fifteen = wide(15);
   for (std::size_t i = 0; i < kOperandCount; ++i) {
     const float sign = (random() & 1) != 0 ? -1.0f : 1.0f;
-    operands.singles[i] = sign * entry(random);
+    operands.singles[i] = std::bit_cast<std::uint32_t>(sign * entry(random));
     const Extended widened = WidenSingle(operands.singles[i]);
     operands.a[i] = i % 2 == 0 ? widened : Divide(widened, fifteen);
-    operands.b[i] = Divide(WidenSingle(entry(random)), i % 3 == 0 ? fifteen : WidenSingle(3));
+    operands.b[i] = Divide(wide(entry(random)), i % 3 == 0 ? fifteen : wide(3));
   }
   return operands;
 }

@@ -9,7 +9,6 @@
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/message_catalogue.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/terminal.hpp"
 #include "platform/video.hpp"
 
 namespace {
@@ -145,8 +144,7 @@ constexpr std::uint8_t kRedoFromStart = 0;  // ReportText
 constexpr std::uint8_t kOverflow = 6;       // NumberedError
 constexpr std::uint8_t kTypeMismatch = 13;  // NumberedError
 
-constexpr EntryTerminal kRealTerminal = {ReadKey, KeyWaiting, SoundBell, EnterRawMode,
-                                         LeaveRawMode};
+constexpr EntryTerminal kRealTerminal = {ReadKey, KeyWaiting, SoundBell};
 
 struct EntryState {
   const EntryTerminal* terminal = &kRealTerminal;
@@ -393,8 +391,6 @@ void EndEntryLine(CountedText text) {
 }  // namespace
 
 CountedText ReadEntryLine() {
-  const bool from_terminal = GetConsoleStatus().input_is_console;
-  if (from_terminal) entry.terminal->enter_raw_mode();
   SetEntryEcho(true);
   StartEntry();
   for (;;) {
@@ -411,11 +407,12 @@ CountedText ReadEntryLine() {
       entry.group[entry.group_count++] = key.code;
       continue;
     }
+    // Redirected input ends with no key before which to place what waits.
+    if (edit == Edit::EndOfInput) entry.group_count = 0;
     PlaceGroup();
     if (Apply(edit)) break;
   }
   SetEntryEcho(false);
-  if (from_terminal) entry.terminal->leave_raw_mode();
   return {reinterpret_cast<const char*>(entry.text.data()), static_cast<std::size_t>(entry.length)};
 }
 

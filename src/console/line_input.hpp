@@ -20,7 +20,5 @@ struct EntryTerminal {
   Key (*read_key)();
   bool (*key_waiting)();
   void (*sound_bell)();
-  void (*enter_raw_mode)();
-  void (*leave_raw_mode)();
 };
 void ReplaceEntryTerminal(const EntryTerminal* terminal);

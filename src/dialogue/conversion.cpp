@@ -2,6 +2,9 @@
 // once, so the Single rounding of each stored value feeds the next step.
 #include "dialogue/conversion.hpp"
 
+#include <bit>
+#include <cstdint>
+
 #include "platform/fpu.hpp"
 
 namespace {
@@ -13,14 +16,17 @@ constexpr float kOne = 1;
 constexpr float kThousand = 1000;
 
 Extended Wide(float value) {
-  return WidenSingle(value);
+  return WidenSingle(std::bit_cast<std::uint32_t>(value));
+}
+
+float Narrow(Extended value) {
+  return std::bit_cast<float>(RoundToSingle(value));
 }
 
 // (value - FloorToWhole(value)) * 60 + carried
 float FractionIntoNext(float value, float carried) {
   const Extended whole = Wide(value);
-  return RoundToSingle(
-      Add(Multiply(Subtract(whole, FloorToWhole(whole)), Wide(kSixty)), Wide(carried)));
+  return Narrow(Add(Multiply(Subtract(whole, FloorToWhole(whole)), Wide(kSixty)), Wide(carried)));
 }
 
 bool ReachesSixty(float value) {
@@ -30,27 +36,27 @@ bool ReachesSixty(float value) {
 }  // namespace
 
 TimeOfArc ConvertArcToTime(float arc_degrees, float arc_minutes, float arc_seconds) {
-  float hours = RoundToSingle(Divide(Wide(arc_degrees), Wide(kDegreesPerHour)));
-  float minutes = RoundToSingle(Divide(Wide(arc_minutes), Wide(kDegreesPerHour)));
-  float seconds = RoundToSingle(Divide(Wide(arc_seconds), Wide(kDegreesPerHour)));
+  float hours = Narrow(Divide(Wide(arc_degrees), Wide(kDegreesPerHour)));
+  float minutes = Narrow(Divide(Wide(arc_minutes), Wide(kDegreesPerHour)));
+  float seconds = Narrow(Divide(Wide(arc_seconds), Wide(kDegreesPerHour)));
 
   minutes = FractionIntoNext(hours, minutes);
   seconds = FractionIntoNext(minutes, seconds);
-  hours = RoundToSingle(FloorToWhole(Wide(hours)));
-  minutes = RoundToSingle(FloorToWhole(Wide(minutes)));
+  hours = Narrow(FloorToWhole(Wide(hours)));
+  minutes = Narrow(FloorToWhole(Wide(minutes)));
 
   // One carry each, seconds first: larger values are left as they are.
   if (ReachesSixty(seconds)) {
-    seconds = RoundToSingle(Add(Wide(seconds), Wide(kMinusSixty)));
-    minutes = RoundToSingle(Add(Wide(minutes), Wide(kOne)));
+    seconds = Narrow(Add(Wide(seconds), Wide(kMinusSixty)));
+    minutes = Narrow(Add(Wide(minutes), Wide(kOne)));
   }
   if (ReachesSixty(minutes)) {
-    minutes = RoundToSingle(Add(Wide(minutes), Wide(kMinusSixty)));
-    hours = RoundToSingle(Add(Wide(hours), Wide(kOne)));
+    minutes = Narrow(Add(Wide(minutes), Wide(kMinusSixty)));
+    hours = Narrow(Add(Wide(hours), Wide(kOne)));
   }
 
   // Cut to three decimals toward minus infinity; seconds itself stays as it is.
-  const float shown_seconds = RoundToSingle(
-      Divide(FloorToWhole(Multiply(Wide(seconds), Wide(kThousand))), Wide(kThousand)));
+  const float shown_seconds =
+      Narrow(Divide(FloorToWhole(Multiply(Wide(seconds), Wide(kThousand))), Wide(kThousand)));
   return {hours, minutes, seconds, shown_seconds};
 }

@@ -62,7 +62,8 @@ void StartProgram(char** environment) {
   TakeNoteOfScreen();
   // Break checking off for the run: in the terminal's own line discipline a Ctrl+C
   // typed while the program prints would be a signal, and other keys typed ahead would
-  // be echoed or edited. Raw, they wait as keys for the next entry.
+  // be echoed or edited. Raw, they wait as keys for the next entry. A job started in
+  // the background stops here until it is brought to the foreground.
   if (GetConsoleStatus().input_is_console) EnterRawMode();
   EnterArithmeticEnvironment();
   RunWithFaultRecovery(RunConversionDialogue);

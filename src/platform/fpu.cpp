@@ -10,8 +10,8 @@ namespace {
 
 // One row of operations per mode; the mode is the row in use.
 struct ArithmeticOperations {
-  Extended (*widen_single)(float);
-  float (*round_to_single)(Extended);
+  Extended (*widen_single)(std::uint32_t);
+  std::uint32_t (*round_to_single)(Extended);
   Extended (*add)(Extended, Extended);
   Extended (*subtract)(Extended, Extended);
   Extended (*multiply)(Extended, Extended);
@@ -97,11 +97,11 @@ void RaiseArithmeticFault(ArithmeticFault fault) {
   std::abort();
 }
 
-Extended WidenSingle(float value) {
-  return fpu.operations->widen_single(value);
+Extended WidenSingle(std::uint32_t single) {
+  return fpu.operations->widen_single(single);
 }
 
-float RoundToSingle(Extended value) {
+std::uint32_t RoundToSingle(Extended value) {
   return fpu.operations->round_to_single(value);
 }
 

@@ -32,8 +32,10 @@ void LeaveArithmeticEnvironment();
 // mode faults through SIGFPE instead. The handler does not return.
 void SetArithmeticFaultHandler(ArithmeticFaultHandler handler);
 
-Extended WidenSingle(float value);
-float RoundToSingle(Extended value);  // nearest even; subnormals kept
+// A Single crosses this boundary as its 32 bits: passed as a float, a signalling NaN
+// can turn quiet on the way (an x87 register does that on i686).
+Extended WidenSingle(std::uint32_t single);
+std::uint32_t RoundToSingle(Extended value);  // nearest even; subnormals kept
 Extended Add(Extended a, Extended b);
 Extended Subtract(Extended a, Extended b);
 Extended Multiply(Extended a, Extended b);

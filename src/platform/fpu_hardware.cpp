@@ -23,14 +23,14 @@ void X87LoadControlWord(std::uint16_t control_word) {
   asm volatile("fninit\n\tfldcw %0" : : "m"(control_word));
 }
 
-Extended X87WidenSingle(float value) {
+Extended X87WidenSingle(std::uint32_t single) {
   Extended result;
-  asm volatile("flds %1\n\tfwait\n\tfstpt %0" : "=m"(result) : "m"(value) : "st");
+  asm volatile("flds %1\n\tfwait\n\tfstpt %0" : "=m"(result) : "m"(single) : "st");
   return result;
 }
 
-float X87RoundToSingle(Extended value) {
-  float result;
+std::uint32_t X87RoundToSingle(Extended value) {
+  std::uint32_t result;
   asm volatile("fldt %1\n\tfstps %0\n\tfwait" : "=m"(result) : "m"(value) : "st");
   return result;
 }

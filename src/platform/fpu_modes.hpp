@@ -11,8 +11,8 @@
 #ifdef ZEPHORIN_X87
 std::uint16_t X87ControlWord();
 void X87LoadControlWord(std::uint16_t control_word);  // after fninit
-Extended X87WidenSingle(float value);
-float X87RoundToSingle(Extended value);
+Extended X87WidenSingle(std::uint32_t single);
+std::uint32_t X87RoundToSingle(Extended value);
 Extended X87Add(Extended a, Extended b);
 Extended X87Subtract(Extended a, Extended b);
 Extended X87Multiply(Extended a, Extended b);
@@ -24,8 +24,8 @@ int X87Compare(Extended a, Extended b);
 // Reports a fault to the handler set with SetArithmeticFaultHandler; never returns.
 [[noreturn]] void RaiseArithmeticFault(ArithmeticFault fault);
 
-Extended SoftWidenSingle(float value);
-float SoftRoundToSingle(Extended value);
+Extended SoftWidenSingle(std::uint32_t single);
+std::uint32_t SoftRoundToSingle(Extended value);
 Extended SoftAdd(Extended a, Extended b);
 Extended SoftSubtract(Extended a, Extended b);
 Extended SoftMultiply(Extended a, Extended b);

@@ -217,8 +217,7 @@ Extended AddSigned(Extended a_bits, Extended b_bits, bool negate_b) {
 
 }  // namespace
 
-Extended SoftWidenSingle(float value) {
-  const uint32_t bits = std::bit_cast<uint32_t>(value);
+Extended SoftWidenSingle(uint32_t bits) {
   const bool negative = (bits >> 31) != 0;
   const int field = static_cast<int>((bits >> 23) & 0xFF);
   const uint64_t fraction = bits & 0x7FFFFF;
@@ -235,7 +234,7 @@ Extended SoftWidenSingle(float value) {
   return Pack(negative, field - 127 + kBias, (fraction | 0x800000) << 40);
 }
 
-float SoftRoundToSingle(Extended value) {
+uint32_t SoftRoundToSingle(Extended value) {
   const Unpacked u = Unpack(value);
   const uint32_t sign = u.negative ? 0x80000000u : 0;
   switch (u.kind) {
@@ -243,12 +242,11 @@ float SoftRoundToSingle(Extended value) {
     case Kind::Unsupported:
       RaiseArithmeticFault(ArithmeticFault::InvalidOperation);
     case Kind::QuietNaN:
-      return std::bit_cast<float>(sign | 0x7F800000u |
-                                  static_cast<uint32_t>((u.significand >> 40) & 0x7FFFFF));
+      return sign | 0x7F800000u | static_cast<uint32_t>((u.significand >> 40) & 0x7FFFFF);
     case Kind::Infinity:
-      return std::bit_cast<float>(sign | 0x7F800000u);
+      return sign | 0x7F800000u;
     case Kind::Zero:
-      return std::bit_cast<float>(sign);
+      return sign;
     case Kind::Finite:
       break;
   }
@@ -274,7 +272,7 @@ float SoftRoundToSingle(Extended value) {
   const uint32_t magnitude =
       field == 0 ? static_cast<uint32_t>(kept)
                  : (static_cast<uint32_t>(field) << 23) | static_cast<uint32_t>(kept & 0x7FFFFF);
-  return std::bit_cast<float>(sign | magnitude);
+  return sign | magnitude;
 }
 
 Extended SoftAdd(Extended a, Extended b) {

@@ -24,11 +24,12 @@ struct KeyboardState {
 };
 KeyboardState keyboard;
 
-// Waits until standard input can be read or the wait runs out (-1: no limit). Terminal
-// events that arrive meanwhile are served and shown at once.
-bool WaitForInput(int timeout_milliseconds) {
+// Waits until the descriptor can be read or the wait runs out (-1: no limit). Terminal
+// events that arrive meanwhile are acted on at once: the terminal held again and drawn
+// afresh.
+bool WaitForInput(int descriptor, int timeout_milliseconds) {
   for (;;) {
-    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
+    pollfd watched[2] = {{descriptor, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
     const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
     const int ready = poll(watched, count, timeout_milliseconds);
     if (ready < 0) {
@@ -36,18 +37,18 @@ bool WaitForInput(int timeout_milliseconds) {
       return true;  // the read that follows reports what is wrong
     }
     if (ready == 0) return false;
-    if (count == 2 && watched[1].revents != 0) {
-      ServeTerminalEvents();
-      FlushDisplay();
-    }
+    if (count == 2 && watched[1].revents != 0 && TakeTerminalEvents()) RedrawDisplay();
     if (watched[0].revents != 0) return true;
   }
 }
 
-// Appends what the terminal has sent. A hung-up terminal reads as the end of input.
+// Appends what the terminal has sent. The descriptor does not block, so a read is
+// never left waiting in modes that a stop gave back; it comes after the terminal is
+// held, raw. A hung-up terminal reads as the end of input.
 void ReadPending() {
   for (;;) {
-    const ssize_t got = read(STDIN_FILENO, keyboard.pending.data() + keyboard.pending_count,
+    FlushDisplay();
+    const ssize_t got = read(KeyboardDescriptor(), keyboard.pending.data() + keyboard.pending_count,
                              keyboard.pending.size() - keyboard.pending_count);
     if (got > 0) {
       keyboard.pending_count += static_cast<std::size_t>(got);
@@ -55,7 +56,7 @@ void ReadPending() {
       return;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-      if (errno == EAGAIN) WaitForInput(-1);
+      if (errno == EAGAIN) WaitForInput(KeyboardDescriptor(), -1);
       continue;
     }
     keyboard.input_ended = true;
@@ -101,7 +102,7 @@ Key ReadTerminalKey() {
         continue;
       }
       // Perhaps the start of a sequence: its rest comes at once, a lone Esc has none.
-      if (WaitForInput(kSequenceWaitMilliseconds)) {
+      if (WaitForInput(KeyboardDescriptor(), kSequenceWaitMilliseconds)) {
         ReadPending();
       } else {
         keyboard.timed_out = true;
@@ -111,13 +112,14 @@ Key ReadTerminalKey() {
     }
     if (keyboard.input_ended) return {KeyName::EndOfInput, 0};
     FlushDisplay();
-    WaitForInput(-1);
+    WaitForInput(KeyboardDescriptor(), -1);
     ReadPending();
   }
 }
 
 Key ReadRedirectedKey() {
   FlushDisplay();
+  WaitForInput(STDIN_FILENO, -1);
   const int byte = ReadStandardInputByte();
   if (byte < 0) {
     keyboard.input_ended = true;
@@ -135,7 +137,7 @@ Key ReadKey() {
 bool KeyWaiting() {
   if (!StandardInputIsConsole()) return !keyboard.input_ended;
   if (keyboard.pending_count > 0) return true;
-  pollfd watched = {STDIN_FILENO, POLLIN, 0};
+  pollfd watched = {KeyboardDescriptor(), POLLIN, 0};
   while (poll(&watched, 1, 0) < 0) {
     if (errno != EINTR) return false;
   }
@@ -144,7 +146,7 @@ bool KeyWaiting() {
 
 void DiscardTypeAhead() {
   if (!StandardInputIsConsole()) return;
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  tcflush(KeyboardDescriptor(), TCIFLUSH);
   keyboard.pending_count = 0;
   keyboard.skipping_sequence = false;
 }

@@ -4,15 +4,31 @@
 #include <signal.h>
 #include <ucontext.h>
 
+#include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "platform/terminal.hpp"
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP};
+
+// Every other signal of the system ends the process by default: these are the ones
+// whose default action is to ignore it or to continue, the two that cannot be caught,
+// and those handled on their own here.
+constexpr int kNotEnding[] = {SIGCHLD, SIGURG, SIGWINCH, SIGCONT, SIGKILL,
+                              SIGSTOP, SIGFPE, SIGTSTP,  SIGTTIN, SIGTTOU};
+
+bool Listed(int signal_number, std::span<const int> list) {
+  return std::find(list.begin(), list.end(), signal_number) != list.end();
+}
+
+// Each one, from 1 to the last real-time signal, as the running system numbers them.
+bool EndsByDefault(int signal_number) {
+  return !Listed(signal_number, kNotEnding) && !Listed(signal_number, kCrashSignals);
+}
 
 struct SignalsState {
   ProcessorFaultHandler fault_handler = nullptr;
@@ -27,10 +43,15 @@ SignalsState signals;
 constexpr unsigned kStackFaultFlag = 0x0040;  // SF in the x87 status word
 
 bool StackFaultFlagged(const void* context) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   const auto* user = static_cast<const ucontext_t*>(context);
-  return user->uc_mcontext.fpregs != nullptr &&
-         (user->uc_mcontext.fpregs->swd & kStackFaultFlag) != 0;
+  if (user->uc_mcontext.fpregs == nullptr) return false;
+#if defined(__x86_64__)
+  const unsigned status = user->uc_mcontext.fpregs->swd;
+#else
+  const unsigned status = user->uc_mcontext.fpregs->sw;  // the 32-bit frame's layout
+#endif
+  return (status & kStackFaultFlag) != 0;
 #else
   (void)context;
   return false;
@@ -115,8 +136,12 @@ void OnStopSignal(int signal_number) {
   Install(signal_number, OnStopSignal, signals.outside);
 }
 
-void OnTerminalEvent(int) {
+void OnResize(int) {
   NoteTerminalEvent();
+}
+
+void OnContinue(int) {
+  NoteTerminalContinued();
 }
 
 void OnCrash(int signal_number, siginfo_t* info, void*) {
@@ -126,10 +151,11 @@ void OnCrash(int signal_number, siginfo_t* info, void*) {
       sigaction(signal_number, &signals.crash_previous[i], nullptr);
     }
   }
-  // A fault raised by an instruction happens again on return, now to the previous
-  // action (the default one, or a sanitizer's) with its true address; a sent one is
-  // sent again.
-  if (info->si_code <= 0) {
+  // A bad access happens again on return, now to the previous action (the default
+  // one, or a sanitizer's) with its true address. Any other crash is raised again, as
+  // is a sent one: a trap or an illegal instruction may be reported past itself (int3
+  // on x86, every illegal instruction on s390x), and a return would go on after it.
+  if (info->si_code <= 0 || (signal_number != SIGSEGV && signal_number != SIGBUS)) {
     Unblock(signal_number);
     raise(signal_number);
   }
@@ -158,20 +184,26 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   // While one ending or stop gives the terminal back, another waits.
   sigset_t& outside = signals.outside;
   sigemptyset(&outside);
-  for (const int signal_number : kEndingSignals) sigaddset(&outside, signal_number);
+  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+    if (EndsByDefault(signal_number)) sigaddset(&outside, signal_number);
+  }
   for (const int signal_number : kStopSignals) sigaddset(&outside, signal_number);
 
-  // A signal that the caller chose to ignore (nohup, a background job) stays ignored.
-  for (const int signal_number : kEndingSignals) {
-    if (!Ignored(signal_number)) Install(signal_number, OnEndingSignal, outside);
+  // A signal that the caller chose to ignore (nohup, a background job, a file too
+  // large for the limit) stays ignored. The C library keeps a few real-time signals
+  // for itself and refuses them here.
+  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+    if (EndsByDefault(signal_number) && !Ignored(signal_number)) {
+      Install(signal_number, OnEndingSignal, outside);
+    }
   }
   for (const int signal_number : kStopSignals) {
     if (!Ignored(signal_number)) Install(signal_number, OnStopSignal, outside);
   }
   sigset_t none;
   sigemptyset(&none);
-  Install(SIGCONT, OnTerminalEvent, none);
-  Install(SIGWINCH, OnTerminalEvent, none);
+  Install(SIGCONT, OnContinue, none);
+  Install(SIGWINCH, OnResize, none);
 
   // Outside the recovery point the report runs inside this handler and may wait for a
   // key there, so signals from outside stay deliverable; a fault inside the report

@@ -76,6 +76,7 @@ bool IsClosed(int descriptor) {
 
 void PrepareStandardStreams() {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   // Without this, the terminal that the screen opens would take the lowest free
   // descriptor and so become standard input or output.
   const bool closed[3] = {IsClosed(STDIN_FILENO), IsClosed(STDOUT_FILENO), IsClosed(STDERR_FILENO)};

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Start-up, before the first write: a closed pipe becomes a device error rather than
-// a silent death, and a closed standard stream stays closed for the program even
-// when other descriptors are opened later.
+// Start-up, before the first write: a closed pipe and a file grown to its size limit
+// become device errors rather than a silent death, and a closed standard stream stays closed for
+// the program even when other descriptors are opened later.
 void PrepareStandardStreams();
 
 bool StandardOutputIsConsole();

@@ -1,11 +1,13 @@
-// The controlling terminal: opened once if there is one, raw mode for the run when
-// keys come from it, and everything given back on every way out.
+// The terminal of the run, found once from the standard streams: keys come from the
+// terminal that standard input is, the screen goes to the terminal that standard output
+// is (the other one when only one of them is a terminal). It is held only in the
+// foreground, raw when keys come from it, and given back on every way out.
 #pragma once
 
 #include <string_view>
 
-bool TerminalPresent();
-int TerminalDescriptor();  // -1 without a terminal
+bool TerminalPresent();    // a terminal to draw on
+int KeyboardDescriptor();  // where keys are read without blocking; -1 without a terminal
 
 struct TerminalSize {
   int rows;
@@ -13,23 +15,32 @@ struct TerminalSize {
 };
 TerminalSize GetTerminalSize();
 
+enum class TerminalHold {
+  None,        // no terminal, or one that cannot be made raw: nothing is drawn on it
+  Held,        // as it was at the last hold
+  TakenAgain,  // first held, or had by someone else meanwhile: draw it afresh
+};
+// Before every draw and every key read. A background job first waits, stopped as the
+// system stops one that touches its terminal, until it is in the foreground.
+TerminalHold HoldTerminal();
+
 // All of the bytes, in one write where the terminal takes them; a terminal that has
 // gone away is not an error.
 void WriteTerminal(std::string_view bytes);
 
-// Nested: the terminal is raw from the first EnterRawMode until the matching last
-// LeaveRawMode.
+// From now on the keys' terminal is raw whenever the run holds it; held at once.
 void EnterRawMode();
-void LeaveRawMode();
-// Gives back termios, cursor shape and visibility, colours and scroll region.
-// Async-signal-safe: the signal handlers call it.
+// Gives back termios, cursor shape and visibility, colours and scroll region, for good
+// or until the process is continued after a stop; the next hold then takes the
+// terminal afresh. Async-signal-safe: the signal handlers call it.
 void RestoreTerminal();
 // What RestoreTerminal sends; the renderer keeps it current after every flush.
 void SetTerminalRestoreBytes(std::string_view bytes);
 
-// Signals (a resize, a continue after a stop) only note an event here, async-signal-
-// safely; the descriptor becomes readable, and whoever waits for a key serves it
-// outside the handler: raw mode again if it was on, the new size, a full redraw.
+// Signals (a resize, a continue) only note an event here, async-signal-safely; the
+// descriptor becomes readable, and whoever waits for a key redraws once taken.
 void NoteTerminalEvent();
+void NoteTerminalContinued();
 int TerminalEventDescriptor();
-void ServeTerminalEvents();
+// Empties the descriptor; true when an event had been noted.
+bool TakeTerminalEvents();

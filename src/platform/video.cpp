@@ -152,7 +152,10 @@ void TeletypeOutput(std::uint8_t code) {
 }
 
 void FlushDisplay() {
-  if (!video.mode_set || !TerminalPresent()) return;
+  if (!video.mode_set) return;
+  const TerminalHold hold = HoldTerminal();
+  if (hold == TerminalHold::None) return;
+  if (hold == TerminalHold::TakenAgain) video.renderer_reset = true;
   if (video.renderer_reset) {
     ResetRenderer(CurrentTerminal());
     video.renderer_reset = false;

@@ -52,10 +52,11 @@ void ShowDisplayCursor(CursorShape shape);
 void HideDisplayCursor();
 
 // Draws what differs on the terminal, in one write; called before every wait for a
-// key and at every end.
+// key and at every end. A terminal taken again (after a stop, or from someone else)
+// is drawn afresh.
 void FlushDisplay();
-// After a resize or a continue: the terminal's size read again, everything drawn
-// afresh.
+// After a terminal event (a resize, a continue): the terminal's size read again,
+// everything drawn afresh.
 void RedrawDisplay();
 // The console bell, sent with the next flush.
 void SoundBell();

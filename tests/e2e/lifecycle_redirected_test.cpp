@@ -2,6 +2,7 @@
 // exact bytes that reach the file, and exit code 0 at every end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,10 +82,10 @@ struct Entry {
   const char* position;
 };
 constexpr Entry kEntries[] = {
-    {"degrees", "          grados..... ", "", "0046"},
-    {"minutes", "          minutos.... ", "10\r", "0061"},
-    {"seconds", "          segundos... ", "10\r20\r", "007C"},
-    {"closing", "                          press ENTER to finish", "10\r20\r30\r", "0152"},
+    {"degrees", "          grados..... ", "", "0058"},
+    {"minutes", "          minutos.... ", "10\r", "005D"},
+    {"seconds", "          segundos... ", "10\r20\r", "0062"},
+    {"closing", "                          press ENTER to finish", "10\r20\r30\r", "00C6"},
 };
 
 // What a whole run writes up to and including the prompt of the entry.
@@ -164,13 +165,17 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
   });
   EXPECT_TRUE(directory.ExitedWithZero()) << directory.status;
   EXPECT_EQ(directory.output,
-            degrees + "\r\nDevice I/O error in module ZEPHORIN at address 0000:0046\r\n");
+            degrees + "\r\nDevice I/O error in module ZEPHORIN at address 0000:0058\r\n");
 
   const ProgramRun closed_input = RunProgram("", {}, [] { close(STDIN_FILENO); });
   EXPECT_TRUE(closed_input.ExitedWithZero()) << closed_input.status;
   EXPECT_EQ(closed_input.output,
-            degrees + "\r\nDevice unavailable in module ZEPHORIN at address 0000:0046\r\n");
+            degrees + "\r\nDevice unavailable in module ZEPHORIN at address 0000:0058\r\n");
 
+  const std::function<void()> limit_file_size = [] {
+    const rlimit size = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &size);
+  };
   const std::function<void()> failing_outputs[] = {
       [] {
         const int full = open("/dev/full", O_WRONLY);
@@ -183,12 +188,16 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
         dup2(ends[1], STDOUT_FILENO);
       },
       [] { close(STDOUT_FILENO); },
+      limit_file_size,
   };
   for (const auto& failing : failing_outputs) {
     const ProgramRun run = RunProgram(kFullInput, {}, failing);
     EXPECT_TRUE(run.ExitedWithZero()) << "status " << run.status;
     EXPECT_EQ(run.errors, "");
   }
+  // The file at its size limit holds what was written up to it.
+  const ProgramRun limited = RunProgram(kFullInput, {}, limit_file_size);
+  EXPECT_EQ(limited.output, whole.output.substr(0, 100));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../unit/terminal_emulator.hpp"
 #include "console/screen_output.hpp"
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
@@ -39,29 +41,65 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// The program as a shell runs it: the foreground job of its own process group on the
-// terminal of a session whose leader waits for it, so that a stop really stops.
+// How the program meets its terminal.
+enum class Setup {
+  Foreground,             // the foreground job of its own process group, as a shell starts it
+  Background,             // started with &: the shell keeps the terminal
+  NoControllingTerminal,  // its session has none; the streams are on the terminal
+  ControllingTerminalElsewhere,  // the streams are on another terminal than its own
+};
+
+struct SessionOptions {
+  Setup setup = Setup::Foreground;
+  bool tostop = false;
+  const char* extra_environment = nullptr;
+  // In place of the program, a function of this test program that ends as it would.
+  void (*in_place_of_program)() = nullptr;
+  // Standard output to this file, grown at most to the limit, instead of the terminal.
+  const char* output_file = nullptr;
+  rlim_t output_limit = RLIM_INFINITY;
+  // Standard input from this file instead of the terminal.
+  const char* input_file = nullptr;
+};
+
+// The program run by a session leader that acts as its shell: when the job stops, the
+// leader takes the terminal back and sets its own modes; Foreground() gives it back to
+// the job and continues it, as fg does.
 class TerminalSession {
  public:
-  // The program itself, with one more environment entry if given; or, in its place,
-  // a function of this test program that ends the way the program would.
   explicit TerminalSession(const char* extra_environment = nullptr,
                            void (*in_place_of_program)() = nullptr)
-      : extra_environment_(extra_environment), in_place_of_program_(in_place_of_program) {
+      : TerminalSession(
+            SessionOptions{Setup::Foreground, false, extra_environment, in_place_of_program}) {}
+
+  explicit TerminalSession(const SessionOptions& options) : options_(options) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    if (options.setup == Setup::ControllingTerminalElsewhere &&
+        openpty(&other_master_, &other_slave_, nullptr, nullptr, &size) != 0) {
+      return;
+    }
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    if (options.tostop) modes.c_lflag |= TOSTOP;
+    tcsetattr(slave_, TCSANOW, &modes);
     tcgetattr(slave_, &before_);
+    if (other_slave_ >= 0) tcgetattr(other_slave_, &other_before_);
     int events[2];
-    if (pipe(events) != 0) return;
+    int commands[2];
+    if (pipe(events) != 0 || pipe(commands) != 0) return;
     leader_ = fork();
     if (leader_ == 0) {
       close(events[0]);
-      RunLeader(events[1]);
+      close(commands[1]);
+      RunLeader(events[1], commands[0]);
     }
     close(events[1]);
+    close(commands[0]);
     events_ = events[0];
+    commands_ = commands[1];
     if (read(events_, &program_, sizeof program_) != sizeof program_) program_ = -1;
     reader_ = std::thread([this] { ReadOutput(); });
   }
@@ -69,12 +107,14 @@ class TerminalSession {
   ~TerminalSession() {
     if (!ended_ && program_ > 0) {
       kill(program_, SIGKILL);
+      kill(program_, SIGCONT);
       WaitForEnd(5s);
     }
     close(slave_);  // with no slave left open, the reader's read ends
     if (reader_.joinable()) reader_.join();
-    close(master_);
-    close(events_);
+    for (const int descriptor : {master_, other_master_, other_slave_, events_, commands_}) {
+      if (descriptor >= 0) close(descriptor);
+    }
   }
 
   const termios& Before() const { return before_; }
@@ -85,10 +125,25 @@ class TerminalSession {
   }
   pid_t Program() const { return program_; }
 
+  // The other terminal, where the controlling terminal is elsewhere: unchanged, and
+  // nothing written to it.
+  bool OtherTerminalUntouched() const {
+    termios now{};
+    tcgetattr(other_slave_, &now);
+    pollfd written{other_master_, POLLIN, 0};
+    return SameSettings(now, other_before_) && poll(&written, 1, 0) == 0;
+  }
+
   void Type(const std::string& bytes) {
     if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
       ADD_FAILURE() << "could not type";
     }
+  }
+
+  // Gives the terminal to the job and continues it.
+  void Foreground() {
+    const char command = 'F';
+    if (write(commands_, &command, 1) != 1) ADD_FAILURE() << "no leader";
   }
 
   // Waits until the output since the last wait holds the text.
@@ -109,9 +164,17 @@ class TerminalSession {
   char WaitForJobChange(std::chrono::milliseconds limit = 10s) {
     pollfd ready{events_, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(limit.count())) != 1) return 0;
-    char change = 0;
-    return read(events_, &change, 1) == 1 ? change : 0;
+    char change[3] = {};
+    if (read(events_, change, 3) != 3) return 0;
+    if (change[0] == 'S') {
+      stop_signal_ = change[1];
+      given_back_at_stop_ = change[2] != 0;
+    }
+    return change[0];
   }
+  // The signal of the last stop, and whether the terminal's modes were as before then.
+  int StopSignal() const { return stop_signal_; }
+  bool GivenBackAtStop() const { return given_back_at_stop_; }
 
   bool Running() { return !EndedWithin(0ms); }
 
@@ -145,43 +208,82 @@ class TerminalSession {
   }
 
  private:
-  [[noreturn]] void RunLeader(int events) {
+  [[noreturn]] void RunLeader(int events, int commands) {
     close(master_);
+    if (other_master_ >= 0) close(other_master_);
     setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
+    // The shell's part: it takes its terminal back while the job has it.
+    signal(SIGTTOU, SIG_IGN);
+    const Setup setup = options_.setup;
+    const int controlling = setup == Setup::ControllingTerminalElsewhere ? other_slave_ : slave_;
+    if (setup != Setup::NoControllingTerminal) ioctl(controlling, TIOCSCTTY, 0);
     const pid_t program = fork();
     if (program == 0) {
       setpgid(0, 0);
-      signal(SIGTTOU, SIG_IGN);
-      tcsetpgrp(slave_, getpid());
+      if (setup == Setup::Foreground || setup == Setup::ControllingTerminalElsewhere) {
+        tcsetpgrp(controlling, getpid());
+      }
       signal(SIGTTOU, SIG_DFL);
       const rlimit no_core = {0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
       dup2(slave_, STDIN_FILENO);
       dup2(slave_, STDOUT_FILENO);
       dup2(slave_, STDERR_FILENO);
+      if (options_.output_file != nullptr) {
+        const int file = open(options_.output_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDOUT_FILENO);
+        close(file);
+        const rlimit size = {options_.output_limit, options_.output_limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+      }
+      if (options_.input_file != nullptr) {
+        const int file = open(options_.input_file, O_RDONLY);
+        dup2(file, STDIN_FILENO);
+        close(file);
+      }
       close(slave_);
+      if (other_slave_ >= 0) close(other_slave_);
       close(events);
+      close(commands);
       char program_path[] = ZEPHORIN_BINARY;
       char* argv[] = {program_path, nullptr};
-      if (in_place_of_program_ != nullptr) {
-        in_place_of_program_();
+      if (options_.in_place_of_program != nullptr) {
+        options_.in_place_of_program();
         _exit(126);
       }
       char term[] = "TERM=xterm-256color";
       char locale[] = "LC_ALL=C.UTF-8";
-      char* envp[] = {term, locale, const_cast<char*>(extra_environment_), nullptr};
+      char* envp[] = {term, locale, const_cast<char*>(options_.extra_environment), nullptr};
       execve(program_path, argv, envp);
       _exit(127);
     }
     setpgid(program, program);
     if (write(events, &program, sizeof program) != sizeof program) _exit(125);
     for (;;) {
+      pollfd command{commands, POLLIN, 0};
+      if (poll(&command, 1, 10) == 1) {
+        char what = 0;
+        if (read(commands, &what, 1) != 1) _exit(122);
+        tcsetpgrp(controlling, program);
+        kill(-program, SIGCONT);
+      }
       int status = 0;
-      if (waitpid(program, &status, WUNTRACED | WCONTINUED) < 0) _exit(124);
-      if (WIFSTOPPED(status) || WIFCONTINUED(status)) {
-        const char change = WIFSTOPPED(status) ? 'S' : 'C';
-        if (write(events, &change, 1) != 1) _exit(123);
+      const pid_t changed = waitpid(program, &status, WNOHANG | WUNTRACED | WCONTINUED);
+      if (changed < 0) _exit(124);
+      if (changed == 0) continue;
+      if (WIFSTOPPED(status)) {
+        termios at_stop{};
+        tcgetattr(slave_, &at_stop);
+        tcsetpgrp(controlling, getpgrp());
+        tcsetattr(slave_, TCSADRAIN, &before_);
+        const char change[3] = {'S', static_cast<char>(WSTOPSIG(status)),
+                                static_cast<char>(SameSettings(at_stop, before_))};
+        if (write(events, change, 3) != 3) _exit(123);
+        continue;
+      }
+      if (WIFCONTINUED(status)) {
+        const char change[3] = {'C', 0, 0};
+        if (write(events, change, 3) != 3) _exit(123);
         continue;
       }
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
@@ -218,14 +320,19 @@ class TerminalSession {
     }
   }
 
-  const char* extra_environment_;
-  void (*in_place_of_program_)();
+  SessionOptions options_;
   int master_ = -1;
   int slave_ = -1;
+  int other_master_ = -1;
+  int other_slave_ = -1;
   int events_ = -1;
+  int commands_ = -1;
   pid_t leader_ = -1;
   pid_t program_ = -1;
   termios before_{};
+  termios other_before_{};
+  int stop_signal_ = 0;
+  bool given_back_at_stop_ = false;
   bool ended_ = false;
   int end_code_ = -1;
   std::thread reader_;
@@ -302,14 +409,42 @@ TEST(TerminalEndings, TheNormalEndGivesTheTerminalBack) {
   EXPECT_EQ(session.Output().find(kReturnPrompt), std::string::npos);
 }
 
+Emulator EmulatedOutput(const std::string& output) {
+  Emulator terminal = MakeEmulator(25, 80);
+  Feed(terminal, output);
+  return terminal;
+}
+
+// What a restore leaves: the default colours, the whole screen scrolling, the cursor
+// shown, and not in the shape that the run gave it.
+void ExpectGivenBack(const Emulator& terminal, int run_cursor_style, const std::string& name) {
+  EXPECT_EQ(terminal.pen.foreground, 39) << name;
+  EXPECT_FALSE(terminal.pen.blink) << name;
+  EXPECT_EQ(terminal.region_top, 1) << name;
+  EXPECT_EQ(terminal.region_bottom, 25) << name;
+  EXPECT_TRUE(terminal.cursor_visible) << name;
+  EXPECT_NE(terminal.cursor_style, run_cursor_style) << name;
+}
+
+// Every signal whose default action ends the process, from outside, at an entry.
 TEST(TerminalEndings, SignalsFromOutsideGiveTheTerminalBackAndEndByTheSignal) {
-  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  const int kSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,      SIGUSR2,
+                          SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU,  SIGPWR,       SIGSYS,
+                          SIGTRAP, SIGIO,   SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  for (const int signal_number : kSignals) {
+    const std::string name = strsignal(signal_number);
     TerminalSession session;
-    ASSERT_TRUE(session.WaitForOutput("grados....."));
-    ASSERT_TRUE(session.WaitForRawMode());
-    kill(session.Program(), signal_number);
-    EXPECT_EQ(session.WaitForEnd(), 128 + signal_number) << signal_number;
-    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << signal_number;
+    ASSERT_TRUE(session.WaitForOutput("grados.....")) << name;
+    ASSERT_TRUE(session.WaitForRawMode()) << name;
+    session.Type("12");
+    ASSERT_TRUE(session.WaitForOutput("12")) << name;
+    const int run_cursor_style = EmulatedOutput(session.Output()).cursor_style;
+    // Under an emulator the last real-time signals are the emulator's own: one that
+    // cannot be sent cannot end the program either.
+    if (kill(session.Program(), signal_number) != 0 && errno == EINVAL) continue;
+    EXPECT_EQ(session.WaitForEnd(), 128 + signal_number) << name;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << name;
+    ExpectGivenBack(EmulatedOutput(session.Output()), run_cursor_style, name);
   }
 }
 
@@ -319,8 +454,8 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   ASSERT_TRUE(session.WaitForRawMode());
   kill(session.Program(), SIGTSTP);
   ASSERT_EQ(session.WaitForJobChange(), 'S');
-  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
-  kill(session.Program(), SIGCONT);
+  EXPECT_TRUE(session.GivenBackAtStop());
+  session.Foreground();
   ASSERT_EQ(session.WaitForJobChange(), 'C');
   // Raw mode comes back as soon as the continue is served, before any key: typed keys
   // then go on into the entry, with no echo of the terminal's own.
@@ -334,6 +469,142 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   session.Type(" ");
   EXPECT_EQ(session.WaitForEnd(), 0);
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+constexpr char kResultLine[] = "          0 Hs.    41 Min.    22 Sec.";
+
+// Answers the four entries one after another; true when each prompt came.
+bool AnswerTheDialogue(TerminalSession& session, const std::string& degrees = "10") {
+  const std::pair<const char*, std::string> kAnswers[] = {{"grados.....", degrees + "\r"},
+                                                          {"minutos....", "20\r"},
+                                                          {"segundos...", "30\r"},
+                                                          {"press ENTER to finish", "\r"}};
+  for (const auto& [prompt, answer] : kAnswers) {
+    if (!session.WaitForOutput(prompt)) return false;
+    session.Type(answer);
+  }
+  return true;
+}
+
+bool ShowsRow(const Emulator& terminal, const std::string& text) {
+  for (int row = 1; row <= terminal.rows; ++row) {
+    if (EmulatedRowText(terminal, row).rfind(text, 0) == 0) return true;
+  }
+  return false;
+}
+
+// Stops the job with the signal mid-entry after "1"; the shell has the terminal, then
+// gives it back with fg.
+void StopMidEntry(TerminalSession& session, int signal_number) {
+  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForRawMode());
+  session.Type("1");
+  std::this_thread::sleep_for(100ms);
+  kill(session.Program(), signal_number);
+  ASSERT_EQ(session.WaitForJobChange(), 'S');
+  // An uncaught stop leaves the modes to the shell; a caught one gives them back first.
+  EXPECT_EQ(session.GivenBackAtStop(), signal_number != SIGSTOP);
+  session.Foreground();
+  ASSERT_EQ(session.WaitForJobChange(), 'C');
+}
+
+// Started in the background, the job stops at once, as one that touches its terminal,
+// without having drawn or changed anything; fg lets it run.
+void StartInTheBackground(TerminalSession& session) {
+  ASSERT_EQ(session.WaitForJobChange(), 'S');
+  EXPECT_EQ(session.StopSignal(), SIGTTOU);
+  EXPECT_TRUE(session.GivenBackAtStop());
+  EXPECT_EQ(session.Output(), "");
+  session.Foreground();
+  ASSERT_EQ(session.WaitForJobChange(), 'C');
+}
+
+// Each way of meeting the terminal runs the whole dialogue with raw keys: every Enter
+// ends its entry, nothing typed is echoed by the terminal, and the modes are as before
+// at the end.
+TEST(TerminalSetUps, EachRunsTheWholeDialogueAndGivesTheTerminalBack) {
+  struct Case {
+    const char* name;
+    SessionOptions options;
+    std::function<void(TerminalSession&)> before_typing;
+    std::string degrees;  // typed after before_typing
+  };
+  const Case kCases[] = {
+      {"foreground", {Setup::Foreground}, nullptr, "10"},
+      {"no controlling terminal", {Setup::NoControllingTerminal}, nullptr, "10"},
+      {"controlling terminal elsewhere", {Setup::ControllingTerminalElsewhere}, nullptr, "10"},
+      {"background, then fg", {Setup::Background}, StartInTheBackground, "10"},
+      {"background with tostop, then fg", {Setup::Background, true}, StartInTheBackground, "10"},
+      {"stopped mid-entry, then fg",
+       {Setup::Foreground},
+       [](TerminalSession& session) { StopMidEntry(session, SIGTSTP); },
+       "0"},
+      {"stopped uncaught mid-entry, then fg",
+       {Setup::Foreground},
+       [](TerminalSession& session) { StopMidEntry(session, SIGSTOP); },
+       "0"},
+  };
+  for (const Case& c : kCases) {
+    TerminalSession session(c.options);
+    if (c.before_typing) c.before_typing(session);
+    if (!AnswerTheDialogue(session, c.degrees)) {
+      ADD_FAILURE() << c.name << ": a prompt did not come";
+      continue;
+    }
+    EXPECT_EQ(session.WaitForEnd(), 0) << c.name;
+    const Emulator terminal = EmulatedOutput(session.Output());
+    EXPECT_TRUE(ShowsRow(terminal, "          grados..... 10")) << c.name;
+    EXPECT_TRUE(ShowsRow(terminal, kResultLine)) << c.name;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << c.name;
+    if (c.options.setup == Setup::ControllingTerminalElsewhere) {
+      EXPECT_TRUE(session.OtherTerminalUntouched()) << c.name;
+    }
+  }
+}
+
+std::string TemporaryPath(const std::string& name) {
+  return testing::TempDir() + "lifecycle_terminal_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A file grown to its size limit is a device error like a full disk: the write fails,
+// the report cannot be written there either, and the run ends with 0 and the terminal
+// of the keys given back, not killed by the signal of the limit.
+TEST(TerminalEndings, OutputToAFileAtItsSizeLimitEndsWithZeroAndGivesTheTerminalBack) {
+  const std::string output = TemporaryPath("limited_output");
+  constexpr rlim_t kLimit = 200;  // past the degrees prompt
+  SessionOptions options;
+  options.output_file = output.c_str();
+  options.output_limit = kLimit;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForRawMode());
+  session.Type("10\r20\r30\r\r");
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_EQ(ReadFile(output).size(), kLimit);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  ExpectGivenBack(EmulatedOutput(session.Output()), -1, "size limit");
+  unlink(output.c_str());
+}
+
+// Redirected input that ends with characters still waiting to be placed: the first 16
+// were placed when the 17th came, the other four are dropped unplaced.
+TEST(TerminalEndings, TheEndOfRedirectedInputDropsThePendingGroupUnplaced) {
+  const std::string input = TemporaryPath("input");
+  std::ofstream(input, std::ios::binary) << "12345678901234567890";
+  SessionOptions options;
+  options.input_file = input.c_str();
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  const Emulator terminal = EmulatedOutput(session.Output());
+  EXPECT_EQ(EmulatedRowText(terminal, 11).substr(0, 40),
+            "          grados..... 1234567890123456  ");
+  EXPECT_TRUE(ShowsRow(terminal, "Input past end of file in module ZEPHORIN at address 0000:0058"));
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  unlink(input.c_str());
 }
 
 // The text is outside input: on the console it goes into the display memory, which
@@ -351,10 +622,12 @@ TEST(TerminalEndings, No87TextNeverReachesTheTerminalRaw) {
 }
 
 void DivideByZero() {
-  Divide(WidenSingle(1.0f), WidenSingle(0.0f));
+  constexpr std::uint32_t kOne = 0x3F800000;
+  Divide(WidenSingle(kOne), WidenSingle(0));
 }
 
-// Start-up as the program has it, then an x87 fault in the dialogue's own arithmetic.
+// Start-up as the program has it, then a fault in the dialogue's own arithmetic: the
+// x87's, or the integer arithmetic's where the build has no x87.
 void FaultInTheDialogue() {
   PrepareStandardStreams();
   SetDeviceErrorHandler(RaiseRunTimeError);
@@ -369,7 +642,6 @@ void FaultInTheDialogue() {
 }
 
 TEST(TerminalEndings, AFaultOnTheConsoleIsReportedThenAsksForAKey) {
-  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
   TerminalSession session(nullptr, FaultInTheDialogue);
   ASSERT_TRUE(session.WaitForOutput("Division by zero in module ZEPHORIN at address 0000:0097"));
   ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));

@@ -148,8 +148,8 @@ void ServeTheTerminalEvent() {
   do {
     ready = poll(&event, 1, 10000);
   } while (ready < 0 && errno == EINTR);
-  if (ready != 1) _exit(6);
-  ServeTerminalEvents();
+  if (ready != 1 || !TakeTerminalEvents()) _exit(6);
+  RedrawDisplay();
 }
 
 TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize) {

@@ -497,9 +497,7 @@ Key ReadFuzzKey() {
 void RingBell() {
   ++run.bells_rung;
 }
-void Silent() {}
-
-constexpr EntryTerminal kFuzzTerminal = {ReadFuzzKey, FuzzKeyWaiting, RingBell, Silent, Silent};
+constexpr EntryTerminal kFuzzTerminal = {ReadFuzzKey, FuzzKeyWaiting, RingBell};
 
 // After Enter: the text as the key table allows it, and the screen showing it.
 void CheckEnteredText(CountedText text) {

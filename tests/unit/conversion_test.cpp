@@ -72,7 +72,7 @@ TEST_P(ConversionTest, StoredSecondsKeepTheirSingleRounding) {
 TEST_P(ConversionTest, ExtremeEntriesConvertWithoutFault) {
   const float largest = std::numeric_limits<float>::max();
   const TimeOfArc huge = ConvertArcToTime(largest, largest, largest);
-  EXPECT_EQ(huge.hours, RoundToSingle(Divide(WidenSingle(largest), WidenSingle(15))));
+  EXPECT_EQ(huge.hours, std::bit_cast<float>(RoundToSingle(Divide(Wide(largest), Wide(15)))));
   // Beyond 15 * 2^23 degrees the hours are whole and bring no minutes.
   const TimeOfArc whole = ConvertArcToTime(125829120.0f * 2, 0, 0);
   EXPECT_EQ(whole.hours, 16777216.0f);

@@ -9,6 +9,7 @@
 
 #include "console/screen_output.hpp"
 #include "forked_run.hpp"
+#include "fpu_outcomes.hpp"
 #include "lifecycle/error_report.hpp"
 #include "platform/fpu.hpp"
 #include "platform/signals.hpp"
@@ -47,8 +48,8 @@ ForkedRun Fault(ArithmeticMode mode, void (*fault)(), Where where = Where::InThe
   });
 }
 
-const Extended kOne = WidenSingle(1.0f);
-const Extended kZero = WidenSingle(0.0f);
+const Extended kOne = Wide(1.0f);
+const Extended kZero = Wide(0.0f);
 // The largest finite extended value: doubling it overflows.
 constexpr Extended kLargest = {0xFFFFFFFFFFFFFFFFull, 0x7FFE};
 
@@ -56,13 +57,14 @@ void DivideByZero() {
   Divide(kOne, kZero);
 }
 void Overflow() {
-  Multiply(kLargest, WidenSingle(2.0f));
+  Multiply(kLargest, Wide(2.0f));
 }
 void InvalidOperation() {
   Divide(kZero, kZero);
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
+#define ZEPHORIN_DIVISION_FAULTS 1
 // Nine values pushed onto the eight registers: a stack overflow, raised at the wait.
 void X87StackOverflow() {
   const std::uint16_t control_word = 0x1332;
@@ -76,6 +78,21 @@ void X87StackOverflow() {
 void IntegerDivision(int dividend, int divisor) {
   asm volatile("cltd\n\tidivl %1" : "+a"(dividend) : "r"(divisor) : "edx");
 }
+#elif defined(__s390x__)
+#define ZEPHORIN_DIVISION_FAULTS 1
+// The 32-bit divide of the pair r2:r3, the dividend sign-extended into it.
+void IntegerDivision(int dividend, int divisor) {
+  register int high asm("r2") = dividend;
+  register int low asm("r3");
+  asm volatile("srda %%r2,32\n\tdr %%r2,%2" : "+d"(high), "=&d"(low) : "d"(divisor) : "cc");
+}
+#endif
+
+// The processor's trap instruction raises this signal.
+#if defined(__aarch64__)
+constexpr int kTrapSignal = SIGTRAP;
+#else
+constexpr int kTrapSignal = SIGILL;
 #endif
 
 struct FaultCase {
@@ -97,18 +114,18 @@ void ExpectReport(ArithmeticMode mode, const FaultCase& c, Where where) {
   EXPECT_EQ(run.output, Report(c.message)) << c.name;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 TEST(FaultHandlers, X87FaultsBecomeTheirNumberedReports) {
   if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
   std::vector<FaultCase> cases(std::begin(kArithmeticFaults), std::end(kArithmeticFaults));
-#if defined(__x86_64__)
   cases.push_back({"register stack overflow", X87StackOverflow, "Illegal function call"});
-#endif
   for (const FaultCase& c : cases) {
     for (const Where where : {Where::InTheDialogue, Where::OutsideIt}) {
       ExpectReport(ArithmeticMode::Hardware, c, where);
     }
   }
 }
+#endif
 
 TEST(FaultHandlers, SoftwareArithmeticFaultsBecomeTheSameReports) {
   for (const FaultCase& c : kArithmeticFaults) {
@@ -116,7 +133,7 @@ TEST(FaultHandlers, SoftwareArithmeticFaultsBecomeTheSameReports) {
   }
 }
 
-#if defined(__x86_64__)
+#ifdef ZEPHORIN_DIVISION_FAULTS
 TEST(FaultHandlers, ProcessorDivisionFaultsReportDivisionByZero) {
   const ForkedRun by_zero = Fault(ArithmeticMode::Software, [] { IntegerDivision(1, 0); });
   EXPECT_TRUE(by_zero.ExitedWithZero()) << by_zero.status;
@@ -132,7 +149,7 @@ TEST(FaultHandlers, ProcessorDivisionFaultsReportDivisionByZero) {
 // A signal sent by another process is not a fault of the run: it ends it as that
 // signal does, after the terminal is given back.
 TEST(FaultHandlers, SignalsFromOutsideEndTheProcessAsTheyWould) {
-  for (const int signal_number : {SIGFPE, SIGTERM, SIGHUP, SIGINT, SIGILL}) {
+  for (const int signal_number : {SIGFPE, SIGTERM, SIGHUP, SIGINT, SIGILL, SIGTRAP}) {
     sent_signal = signal_number;
     const ForkedRun run = Fault(ArithmeticMode::Software, [] { kill(getpid(), sent_signal); });
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number)
@@ -143,7 +160,7 @@ TEST(FaultHandlers, SignalsFromOutsideEndTheProcessAsTheyWould) {
 
 TEST(FaultHandlers, ACrashStillDiesByItsSignal) {
   const ForkedRun run = Fault(ArithmeticMode::Software, [] { __builtin_trap(); });
-  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGILL) << run.status;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == kTrapSignal) << run.status;
 }
 
 TEST(FaultHandlers, ASignalIgnoredByTheCallerStaysIgnored) {

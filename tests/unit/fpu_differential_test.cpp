@@ -1,6 +1,6 @@
-// The integer arithmetic against the x87 itself, on the operands where the two
-// could part: zeros, denormals, ties of both roundings, the ends of the range,
-// NaNs and the encodings the x87 refuses.
+// The integer arithmetic against the x87 itself wherever the processor has one, on
+// every pair of the operands where the two could part; and whole conversions in both
+// modes of a build that has the two.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,133 +10,23 @@
 #include <vector>
 
 #include "dialogue/conversion.hpp"
+#include "fpu_operands.hpp"
 #include "fpu_test_support.hpp"
 #include "platform/fpu.hpp"
 
 namespace {
 
-constexpr std::uint64_t kOne = 1ull << 63;
-constexpr std::uint16_t kBias = 0x3FFF;
-
-const char* OperationName(Operation operation) {
-  switch (operation) {
-    case Operation::Add:
-      return "Add";
-    case Operation::Subtract:
-      return "Subtract";
-    case Operation::Multiply:
-      return "Multiply";
-    case Operation::Divide:
-      return "Divide";
-    case Operation::FloorToWhole:
-      return "FloorToWhole";
-    case Operation::RoundToSingle:
-      return "RoundToSingle";
-    case Operation::Compare:
-      return "Compare";
-  }
-  return "?";
-}
-
-// The entries of the conversion's edge cases and its constants.
-constexpr float kConversionSingles[] = {15,     0,       45,  30,  7,  100, 359,  59,
-                                        59.99f, 899.99f, 900, 14,  60, 123, 6.7f, 1800,
-                                        360,    -7.5f,   -7,  -30, -1, 1,   -60,  1000};
-
-std::vector<float> BoundarySingles() {
-  return {std::numeric_limits<float>::denorm_min(),
-          std::bit_cast<float>(0x007FFFFFu),
-          std::numeric_limits<float>::min(),
-          std::numeric_limits<float>::max(),
-          std::numeric_limits<float>::infinity(),
-          std::bit_cast<float>(0x7FC00000u),
-          std::bit_cast<float>(0x7FC12345u),
-          std::bit_cast<float>(0x7FA00000u),
-          0.1f,
-          3.0f,
-          16777216.0f,
-          16777217.0f};
-}
-
-std::vector<Extended> SpecialOperands() {
-  const std::vector<Extended> magnitudes = {
-      MakeExtended(0, 0),
-      MakeExtended(0, 1),                   // smallest denormal
-      MakeExtended(0, 0x7FFFFFFFFFFFFFFF),  // largest denormal
-      MakeExtended(0, 0x4000000000000001),  // denormal with the low bit set
-      MakeExtended(0, kOne),                // pseudo-denormal
-      MakeExtended(1, kOne),                // smallest normal
-      MakeExtended(1, kOne | 1),
-      MakeExtended(kBias, kOne),      // 1
-      MakeExtended(kBias, kOne | 1),  // 1 + ulp
-      MakeExtended(kBias, kOne | 2),
-      MakeExtended(kBias, 0xC000000000000000),  // 1.5
-      MakeExtended(kBias, ~0ull),               // 2 - ulp
-      MakeExtended(kBias - 1, ~0ull),           // 1 - half ulp
-      MakeExtended(kBias + 1, kOne),            // 2
-      MakeExtended(kBias - 64, kOne),           // half an ulp of 1
-      MakeExtended(kBias - 65, kOne),
-      MakeExtended(kBias - 64, kOne | 1),
-      MakeExtended(kBias - 63, 0xC000000000000000),
-      MakeExtended(kBias, 0x8000000080000000),  // squares to a tie
-      MakeExtended(kBias, 0x8000000180000000),
-      MakeExtended(kBias, 0x8000008000000000),  // Single ties
-      MakeExtended(kBias, 0x8000018000000000),
-      MakeExtended(kBias, 0x8000008000000001),
-      MakeExtended(kBias + 127, 0xFFFFFF8000000000),  // largest Single + half ulp
-      MakeExtended(kBias + 127, 0xFFFFFF7FFFFFFFFF),
-      MakeExtended(kBias - 150, kOne),  // half the smallest subnormal Single
-      MakeExtended(kBias - 150, kOne | 1),
-      MakeExtended(kBias - 149, 0xC000000000000000),
-      MakeExtended(kBias - 127, 0xFFFFFF0000000000),  // between subnormal and normal Single
-      MakeExtended(kBias + 62, ~0ull),                // 2^63 - 0.5
-      MakeExtended(kBias + 63, kOne),                 // 2^63
-      MakeExtended(kBias + 63, ~0ull),                // 2^64 - 1
-      MakeExtended(kBias + 64, kOne),                 // 2^64
-      MakeExtended(kBias + 24, kOne | 1ull << 38),    // 2^24 + 0.5
-      MakeExtended(0x3000, 0xAAAAAAAAAAAAAAAA),
-      MakeExtended(0x5000, 0xD555555555555555),
-      MakeExtended(0x7FFE, kOne),
-      MakeExtended(0x7FFE, ~0ull),               // largest
-      MakeExtended(0x7FFF, kOne),                // infinity
-      MakeExtended(0x7FFF, 0xC000000000000000),  // quiet NaNs
-      MakeExtended(0x7FFF, 0xC000000000000123),
-      MakeExtended(0x7FFF, 0xA000000000000000),  // signalling NaN
-      MakeExtended(kBias, 1ull << 62),           // unnormal
-      MakeExtended(0x7FFF, 0),                   // pseudo-infinity
-      MakeExtended(0x7FFF, 0x4000000000000000),  // pseudo-NaN
-  };
-  std::vector<Extended> operands;
-  for (const Extended& magnitude : magnitudes) {
-    operands.push_back(magnitude);
-    operands.push_back(MakeExtended(magnitude.sign_exponent | 0x8000, magnitude.significand));
-  }
-  SelectArithmeticMode(ArithmeticMode::Software);
-  for (float value : kConversionSingles) operands.push_back(WidenSingle(value));
-  for (float value : BoundarySingles()) {
-    if (CurrentModeWidenOutcome(value).fault) continue;
-    operands.push_back(WidenSingle(value));
-    operands.push_back(WidenSingle(-value));
-  }
-  return operands;
-}
-
-Outcome InMode(ArithmeticMode mode, Operation operation, Extended a, Extended b) {
-  SelectArithmeticMode(mode);
-  return CurrentModeOutcome(operation, a, b);
-}
+#ifdef ZEPHORIN_X87_REFERENCE
 
 class FpuDifferentialTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!HardwareArithmeticPresent()) {
-      GTEST_SKIP() << "no x87 in this build to compare the integer arithmetic with";
-    }
-  }
   void TearDown() override { SelectArithmeticMode(ArithmeticMode::Hardware); }
 };
 
-#ifdef ZEPHORIN_X87_REFERENCE
+Outcome InSoftware(Operation operation, Extended a, Extended b) {
+  SelectArithmeticMode(ArithmeticMode::Software);
+  return CurrentModeOutcome(operation, a, b);
+}
 
 TEST_F(FpuDifferentialTest, EveryPairOfSpecialOperandsMatchesTheX87) {
   const std::vector<Extended> operands = SpecialOperands();
@@ -144,9 +34,7 @@ TEST_F(FpuDifferentialTest, EveryPairOfSpecialOperandsMatchesTheX87) {
                               Operation::Divide, Operation::Compare}) {
     for (const Extended& a : operands) {
       for (const Extended& b : operands) {
-        const Outcome expected = X87Outcome(operation, a, b);
-        const Outcome software = InMode(ArithmeticMode::Software, operation, a, b);
-        ASSERT_EQ(software, expected)
+        ASSERT_EQ(InSoftware(operation, a, b), X87Outcome(operation, a, b))
             << OperationName(operation) << " of " << testing::PrintToString(a) << " and "
             << testing::PrintToString(b);
       }
@@ -154,25 +42,23 @@ TEST_F(FpuDifferentialTest, EveryPairOfSpecialOperandsMatchesTheX87) {
   }
   for (Operation operation : {Operation::FloorToWhole, Operation::RoundToSingle}) {
     for (const Extended& a : operands) {
-      EXPECT_EQ(InMode(ArithmeticMode::Software, operation, a, {}), X87Outcome(operation, a, {}))
+      EXPECT_EQ(InSoftware(operation, a, {}), X87Outcome(operation, a, {}))
           << OperationName(operation) << " of " << testing::PrintToString(a);
     }
   }
 }
 
 TEST_F(FpuDifferentialTest, WidenSingleMatchesTheX87) {
-  std::vector<float> singles = BoundarySingles();
-  for (float value : kConversionSingles) singles.push_back(value);
+  std::vector<std::uint32_t> singles(std::begin(kBoundarySingles), std::end(kBoundarySingles));
+  for (float value : kConversionSingles) singles.push_back(std::bit_cast<std::uint32_t>(value));
   SelectArithmeticMode(ArithmeticMode::Software);
-  for (float value : singles) {
-    for (float signed_value : {value, -value}) {
-      EXPECT_EQ(CurrentModeWidenOutcome(signed_value), X87WidenOutcome(signed_value))
-          << std::bit_cast<std::uint32_t>(signed_value);
+  for (std::uint32_t single : singles) {
+    for (std::uint32_t signed_single : {single, single ^ 0x80000000u}) {
+      EXPECT_EQ(CurrentModeWidenOutcome(signed_single), X87WidenOutcome(signed_single))
+          << std::hex << signed_single;
     }
   }
 }
-
-#endif
 
 struct Entries {
   float degrees;
@@ -216,7 +102,8 @@ float RandomEntry(std::mt19937_64& random) {
   }
 }
 
-TEST_F(FpuDifferentialTest, WholeConversionsAgreeInBothModes) {
+TEST(FpuModes, WholeConversionsAgreeInBothModes) {
+  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "this build has no hardware arithmetic";
   for (float degrees : kConversionSingles) {
     for (float minutes : kConversionSingles) {
       for (float seconds : {0.0f, 59.99f, 60.0f, 899.99f, 6.7f, -1.0f}) {
@@ -233,6 +120,9 @@ TEST_F(FpuDifferentialTest, WholeConversionsAgreeInBothModes) {
     ExpectSameConversion(entries);
     if (HasFailure()) break;
   }
+  SelectArithmeticMode(ArithmeticMode::Hardware);
 }
+
+#endif
 
 }  // namespace

@@ -13,6 +13,29 @@
 
 enum class Operation { Add, Subtract, Multiply, Divide, FloorToWhole, RoundToSingle, Compare };
 
+constexpr struct {
+  Operation operation;
+  const char* name;
+} kOperationNames[] = {{Operation::Add, "Add"},
+                       {Operation::Subtract, "Subtract"},
+                       {Operation::Multiply, "Multiply"},
+                       {Operation::Divide, "Divide"},
+                       {Operation::FloorToWhole, "FloorToWhole"},
+                       {Operation::RoundToSingle, "RoundToSingle"},
+                       {Operation::Compare, "Compare"}};
+
+inline const char* OperationName(Operation operation) {
+  for (const auto& entry : kOperationNames) {
+    if (entry.operation == operation) return entry.name;
+  }
+  return "?";
+}
+
+// For operands written as numbers in a test.
+inline Extended Wide(float value) {
+  return WidenSingle(std::bit_cast<std::uint32_t>(value));
+}
+
 // Of a faulting operation only the fault counts: the run never sees its value.
 struct Outcome {
   Extended value{};
@@ -67,7 +90,7 @@ inline Outcome CurrentModeOutcome(Operation operation, Extended a, Extended b) {
         outcome.value = FloorToWhole(a);
         break;
       case Operation::RoundToSingle:
-        outcome.single = std::bit_cast<std::uint32_t>(RoundToSingle(a));
+        outcome.single = RoundToSingle(a);
         break;
       case Operation::Compare:
         outcome.order = Compare(a, b);
@@ -79,10 +102,10 @@ inline Outcome CurrentModeOutcome(Operation operation, Extended a, Extended b) {
   return outcome;
 }
 
-inline Outcome CurrentModeWidenOutcome(float value) {
+inline Outcome CurrentModeWidenOutcome(std::uint32_t single) {
   SetArithmeticFaultHandler(ThrowArithmeticFault);
   try {
-    return ValueOutcome(WidenSingle(value));
+    return ValueOutcome(WidenSingle(single));
   } catch (const ArithmeticFaultRaised& raised) {
     return FaultOutcome(raised.fault);
   }
@@ -142,15 +165,12 @@ inline Outcome X87Outcome(Operation operation, Extended a, Extended b) {
                    : [a] "m"(a), [control] "m"(x87_reference::kMaskedRoundDown)
                    : "st");
       break;
-    case Operation::RoundToSingle: {
-      float single;
+    case Operation::RoundToSingle:
       asm volatile(ZEPHORIN_X87_ENTER "fldt %[a]\n\tfstps %[result]" ZEPHORIN_X87_LEAVE
-                   : [saved] "=m"(saved), [status] "=m"(status), [result] "=m"(single)
+                   : [saved] "=m"(saved), [status] "=m"(status), [result] "=m"(outcome.single)
                    : [a] "m"(a), [control] "m"(x87_reference::kMaskedControlWord)
                    : "st");
-      outcome.single = std::bit_cast<std::uint32_t>(single);
       break;
-    }
     case Operation::Compare: {
       // The flags are read inside the asm: clang 14 lets other code clobber them
       // between two flag outputs.
@@ -170,13 +190,13 @@ inline Outcome X87Outcome(Operation operation, Extended a, Extended b) {
   return x87_reference::Faulted(status, outcome);
 }
 
-inline Outcome X87WidenOutcome(float value) {
+inline Outcome X87WidenOutcome(std::uint32_t single) {
   Outcome outcome;
   std::uint16_t saved;
   std::uint16_t status;
   asm volatile(ZEPHORIN_X87_ENTER "flds %[value]\n\tfstpt %[result]" ZEPHORIN_X87_LEAVE
                : [saved] "=m"(saved), [status] "=m"(status), [result] "=m"(outcome.value)
-               : [value] "m"(value), [control] "m"(x87_reference::kMaskedControlWord)
+               : [value] "m"(single), [control] "m"(x87_reference::kMaskedControlWord)
                : "st");
   return x87_reference::Faulted(status, outcome);
 }

@@ -43,13 +43,13 @@ struct FloorCase {
 
 TEST_P(FpuTest, FloorToWholeRoundsDownWithoutRangeLimit) {
   const FloorCase cases[] = {
-      {WidenSingle(2.7f), WidenSingle(2), "fraction cut"},
-      {WidenSingle(-0.5f), kMinusOne, "negative half goes to -1"},
-      {WidenSingle(-2), WidenSingle(-2), "negative whole stays"},
-      {WidenSingle(0.3f), kPlusZero, "positive fraction gives +0"},
+      {Wide(2.7f), Wide(2), "fraction cut"},
+      {Wide(-0.5f), kMinusOne, "negative half goes to -1"},
+      {Wide(-2), Wide(-2), "negative whole stays"},
+      {Wide(0.3f), kPlusZero, "positive fraction gives +0"},
       {kMinusZero, kMinusZero, "negative zero stays negative"},
       {kPlusZero, kPlusZero, "positive zero"},
-      {WidenSingle(-1.5f), WidenSingle(-2), "carry into the next power of two"},
+      {Wide(-1.5f), Wide(-2), "carry into the next power of two"},
       {MakeExtended(0x3FFE, ~0ull), kPlusZero, "just below 1"},
       {MakeExtended(kNegative | 0x3FFE, ~0ull), kMinusOne, "just above -1"},
       {PowerOfTwo(24), PowerOfTwo(24), "2^24"},
@@ -65,8 +65,8 @@ TEST_P(FpuTest, FloorToWholeRoundsDownWithoutRangeLimit) {
       {Negated(MakeExtended(kBias + 63, ~0ull)), Negated(MakeExtended(kBias + 63, ~0ull)),
        "-(2^64 - 1)"},
       {kLargest, kLargest, "largest value"},
-      {WidenSingle(std::numeric_limits<float>::max()),
-       WidenSingle(std::numeric_limits<float>::max()), "largest Single"},
+      {Wide(std::numeric_limits<float>::max()), Wide(std::numeric_limits<float>::max()),
+       "largest Single"},
       {kInfinity, kInfinity, "infinity"},
       {Negated(kInfinity), Negated(kInfinity), "minus infinity"},
       {kSmallestDenormal, kPlusZero, "denormal"},
@@ -85,7 +85,7 @@ struct SignCase {
 };
 
 TEST_P(FpuTest, ZeroSignsAndUnderflowFollowRoundToNearest) {
-  const Extended one = WidenSingle(1);
+  const Extended one = Wide(1);
   const Extended tiny = PowerOfTwo(-10000);
   const SignCase cases[] = {
       {Add(kPlusZero, kMinusZero), kPlusZero, "+0 + -0"},
@@ -94,8 +94,8 @@ TEST_P(FpuTest, ZeroSignsAndUnderflowFollowRoundToNearest) {
       {Subtract(one, one), kPlusZero, "1 - 1"},
       {Add(Negated(one), one), kPlusZero, "-1 + 1"},
       {Multiply(kPlusZero, Negated(one)), kMinusZero, "+0 * -1"},
-      {Divide(kMinusZero, WidenSingle(5)), kMinusZero, "-0 / 5"},
-      {Divide(WidenSingle(5), Negated(kInfinity)), kMinusZero, "5 / -inf"},
+      {Divide(kMinusZero, Wide(5)), kMinusZero, "-0 / 5"},
+      {Divide(Wide(5), Negated(kInfinity)), kMinusZero, "5 / -inf"},
       {Multiply(tiny, Negated(tiny)), kMinusZero, "underflow keeps the sign"},
       {Multiply(PowerOfTwo(-16000), PowerOfTwo(-383)), MakeExtended(0, 1ull << 62),
        "denormal result"},
@@ -138,29 +138,28 @@ TEST_P(FpuTest, RoundToSingleKeepsSubnormalsAndTiesToEven) {
   };
   for (const SingleCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(RoundToSingle(c.value)), c.bits);
+    EXPECT_EQ(RoundToSingle(c.value), c.bits);
   }
 }
 
 TEST_P(FpuTest, WidenSingleIsExact) {
-  EXPECT_EQ(WidenSingle(std::numeric_limits<float>::denorm_min()), PowerOfTwo(-149));
-  EXPECT_EQ(WidenSingle(-0.0f), kMinusZero);
-  EXPECT_EQ(WidenSingle(std::bit_cast<float>(0x007FFFFFu)),
-            MakeExtended(kBias - 127, 0xFFFFFE0000000000));
-  EXPECT_EQ(WidenSingle(std::numeric_limits<float>::infinity()), kInfinity);
+  EXPECT_EQ(WidenSingle(0x00000001), PowerOfTwo(-149));
+  EXPECT_EQ(WidenSingle(0x80000000), kMinusZero);
+  EXPECT_EQ(WidenSingle(0x007FFFFF), MakeExtended(kBias - 127, 0xFFFFFE0000000000));
+  EXPECT_EQ(WidenSingle(0x7F800000), kInfinity);
   for (float value : {0.1f, -60.0f, 1000.0f, std::numeric_limits<float>::max()}) {
-    EXPECT_EQ(RoundToSingle(WidenSingle(value)), value);
+    EXPECT_EQ(RoundToSingle(Wide(value)), std::bit_cast<std::uint32_t>(value));
   }
 }
 
 TEST_P(FpuTest, CompareIsOrderedAndSigned) {
   EXPECT_EQ(Compare(kPlusZero, kMinusZero), 0);
-  EXPECT_EQ(Compare(WidenSingle(60), WidenSingle(60)), 0);
-  EXPECT_LT(Compare(WidenSingle(59.999996f), WidenSingle(60)), 0);
-  EXPECT_GT(Compare(MakeExtended(kBias + 5, 0xF000000000000001), WidenSingle(60)), 0);
+  EXPECT_EQ(Compare(Wide(60), Wide(60)), 0);
+  EXPECT_LT(Compare(Wide(59.999996f), Wide(60)), 0);
+  EXPECT_GT(Compare(MakeExtended(kBias + 5, 0xF000000000000001), Wide(60)), 0);
   EXPECT_LT(Compare(Negated(kInfinity), Negated(kLargest)), 0);
   EXPECT_GT(Compare(kSmallestDenormal, kMinusZero), 0);
-  EXPECT_LT(Compare(WidenSingle(-2), WidenSingle(-1)), 0);
+  EXPECT_LT(Compare(Wide(-2), Wide(-1)), 0);
 }
 
 INSTANTIATE_FOR_EACH_ARITHMETIC_MODE(FpuTest);
@@ -191,13 +190,13 @@ const FaultCase kFaultCases[] = {
      {},
      ArithmeticFault::InvalidOperation,
      "floor of a signalling NaN"},
-    {Operation::Divide, WidenSingle(1), kMinusZero, ArithmeticFault::DivisionByZero, "1 / -0"},
+    {Operation::Divide, Wide(1), kMinusZero, ArithmeticFault::DivisionByZero, "1 / -0"},
     {Operation::Divide, kSmallestDenormal, kPlusZero, ArithmeticFault::DivisionByZero,
      "denormal / 0"},
-    {Operation::Multiply, kLargest, WidenSingle(2), ArithmeticFault::Overflow, "largest * 2"},
+    {Operation::Multiply, kLargest, Wide(2), ArithmeticFault::Overflow, "largest * 2"},
     {Operation::Add, kLargest, MakeExtended(0x7FFE - 64, kOne), ArithmeticFault::Overflow,
      "rounding up past the largest"},
-    {Operation::Divide, kLargest, WidenSingle(0.5f), ArithmeticFault::Overflow, "largest / 0.5"},
+    {Operation::Divide, kLargest, Wide(0.5f), ArithmeticFault::Overflow, "largest / 0.5"},
     {Operation::RoundToSingle,
      MakeExtended(kBias + 127, 0xFFFFFF8000000000),
      {},
@@ -216,10 +215,9 @@ TEST(SoftwareArithmeticFaults, ReachTheHandlerInsteadOfAResult) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(CurrentModeOutcome(c.operation, c.a, c.b), FaultOutcome(c.fault));
   }
-  EXPECT_EQ(CurrentModeWidenOutcome(std::bit_cast<float>(0x7FA00000u)),
-            FaultOutcome(ArithmeticFault::InvalidOperation));
+  EXPECT_EQ(CurrentModeWidenOutcome(0x7FA00000), FaultOutcome(ArithmeticFault::InvalidOperation));
   // A quiet NaN passes through the arithmetic without a fault.
-  EXPECT_EQ(CurrentModeOutcome(Operation::Add, kQuietNaN, WidenSingle(1)), ValueOutcome(kQuietNaN));
+  EXPECT_EQ(CurrentModeOutcome(Operation::Add, kQuietNaN, Wide(1)), ValueOutcome(kQuietNaN));
   SelectArithmeticMode(ArithmeticMode::Hardware);
 }
 
@@ -247,28 +245,23 @@ ArithmeticFault FaultOfTrap(int code) {
   return ArithmeticFault::InvalidOperation;
 }
 
-#endif
-
 TEST(HardwareArithmetic, EnterSetsTheRunControlWordAndLeaveGivesTheSystemsBack) {
   if (!HardwareArithmeticPresent()) GTEST_SKIP() << "this build has no hardware arithmetic";
-#ifdef ZEPHORIN_X87_REFERENCE
   SelectArithmeticMode(ArithmeticMode::Hardware);
   const std::uint16_t system_control_word = X87ControlWord();
   EnterArithmeticEnvironment();
   EXPECT_EQ(X87ControlWord(), 0x1332);
-  EXPECT_EQ(FloorToWhole(WidenSingle(-0.5f)), kMinusOne);
+  EXPECT_EQ(FloorToWhole(Wide(-0.5f)), kMinusOne);
   EXPECT_EQ(X87ControlWord(), 0x1332) << "FloorToWhole restores the rounding";
-  EXPECT_EQ(Add(WidenSingle(1), PowerOfTwo(-64)), WidenSingle(1)) << "back to nearest";
+  EXPECT_EQ(Add(Wide(1), PowerOfTwo(-64)), Wide(1)) << "back to nearest";
   LeaveArithmeticEnvironment();
   EXPECT_EQ(X87ControlWord(), system_control_word);
-#endif
 }
 
 // The x87 raises an unmasked fault only at its next instruction; each operation
 // must fault before it returns, as the report names the step that failed.
 TEST(HardwareArithmetic, FaultsTrapInsideTheFaultingOperation) {
   if (!HardwareArithmeticPresent()) GTEST_SKIP() << "this build has no hardware arithmetic";
-#ifdef ZEPHORIN_X87_REFERENCE
   SelectArithmeticMode(ArithmeticMode::Hardware);
   struct sigaction action = {};
   struct sigaction previous = {};
@@ -291,13 +284,14 @@ TEST(HardwareArithmetic, FaultsTrapInsideTheFaultingOperation) {
   EnterArithmeticEnvironment();
   volatile bool returned = false;
   if (sigsetjmp(trap_return, 1) == 0) {
-    WidenSingle(std::bit_cast<float>(0x7FA00000u));
+    WidenSingle(0x7FA00000);
     returned = true;
   }
   EXPECT_FALSE(returned) << "widening a signalling NaN";
   LeaveArithmeticEnvironment();
   sigaction(SIGFPE, &previous, nullptr);
-#endif
 }
+
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fpu_outcomes.hpp"
 #include "platform/fpu.hpp"
@@ -13,13 +14,15 @@ inline std::string ModeName(const testing::TestParamInfo<ArithmeticMode>& info) 
   return info.param == ArithmeticMode::Hardware ? "Hardware" : "Software";
 }
 
+inline std::vector<ArithmeticMode> ArithmeticModesOfThisBuild() {
+  if (!HardwareArithmeticPresent()) return {ArithmeticMode::Software};
+  return {ArithmeticMode::Hardware, ArithmeticMode::Software};
+}
+
 // Runs each test once per arithmetic mode; hardware mode only where there is one.
 class EachArithmeticMode : public testing::TestWithParam<ArithmeticMode> {
  protected:
   void SetUp() override {
-    if (GetParam() == ArithmeticMode::Hardware && !HardwareArithmeticPresent()) {
-      GTEST_SKIP() << "this build has no hardware arithmetic";
-    }
     SelectArithmeticMode(GetParam());
     SetArithmeticFaultHandler(ThrowArithmeticFault);
     EnterArithmeticEnvironment();
@@ -31,8 +34,7 @@ class EachArithmeticMode : public testing::TestWithParam<ArithmeticMode> {
 };
 
 #define INSTANTIATE_FOR_EACH_ARITHMETIC_MODE(suite) \
-  INSTANTIATE_TEST_SUITE_P(                         \
-      Modes, suite, testing::Values(ArithmeticMode::Hardware, ArithmeticMode::Software), ModeName)
+  INSTANTIATE_TEST_SUITE_P(Modes, suite, testing::ValuesIn(ArithmeticModesOfThisBuild()), ModeName)
 
 constexpr Extended MakeExtended(std::uint16_t sign_exponent, std::uint64_t significand) {
   return {significand, sign_exponent};

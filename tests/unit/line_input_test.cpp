@@ -26,7 +26,6 @@ struct ScriptState {
   Script script;
   std::size_t next = 0;
   int bells = 0;
-  int raw_mode_depth = 0;
   DisplayMemory at_last_wait{};  // the screen as the editor waited for the script's end
 };
 ScriptState scripted;
@@ -42,15 +41,7 @@ bool ScriptedKeyWaiting() {
 void CountBell() {
   ++scripted.bells;
 }
-void EnterScriptedRawMode() {
-  ++scripted.raw_mode_depth;
-}
-void LeaveScriptedRawMode() {
-  --scripted.raw_mode_depth;
-}
-
-constexpr EntryTerminal kScriptedTerminal = {ReadScriptedKey, ScriptedKeyWaiting, CountBell,
-                                             EnterScriptedRawMode, LeaveScriptedRawMode};
+constexpr EntryTerminal kScriptedTerminal = {ReadScriptedKey, ScriptedKeyWaiting, CountBell};
 
 Script Typed(const std::string& text, bool together = false) {
   Script script;
@@ -222,7 +213,6 @@ TEST_F(LineInput, KeysEditTheText) {
     EXPECT_EQ(ShownInsert(), c.insert_mode) << c.name;
     EXPECT_TRUE(scripted.at_last_wait.cursor_shown) << c.name;
     EXPECT_EQ(scripted.bells, c.bells) << c.name;
-    EXPECT_EQ(scripted.raw_mode_depth, 0) << c.name;
   }
 }
 
