@@ -2,6 +2,7 @@
 // must be what the README shows, and the manual page must show the same run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,14 +85,18 @@ ReadmeExample FindReadmeExample() {
   return example;
 }
 
-// Runs a command line with the built program first on PATH, in a directory of its own
-// and without a terminal; gives the exit code and result.txt.
+// Runs a command line in a directory of its own, without a terminal, with `zephorin` on
+// PATH standing for the program under test; gives the exit code and result.txt.
 std::pair<int, std::string> RunInScratchDirectory(const std::string& command) {
   std::string directory = testing::TempDir() + "readme_example_XXXXXX";
   if (mkdtemp(directory.data()) == nullptr) return {-1, ""};
-  const std::string binary = ZEPHORIN_BINARY;
-  const std::string path =
-      binary.substr(0, binary.rfind('/')) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  const std::string bin = directory + "/bin";
+  const std::string program = bin + "/zephorin";
+  if (mkdir(bin.c_str(), 0700) != 0 || symlink(ZEPHORIN_BINARY, program.c_str()) != 0) {
+    return {-1, ""};
+  }
+  const char* inherited_path = std::getenv("PATH");
+  const std::string path = bin + ":" + (inherited_path != nullptr ? inherited_path : "");
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -108,6 +113,8 @@ std::pair<int, std::string> RunInScratchDirectory(const std::string& command) {
   const std::string result_path = directory + "/result.txt";
   const std::string result = ReadFile(result_path);
   unlink(result_path.c_str());
+  unlink(program.c_str());
+  rmdir(bin.c_str());
   rmdir(directory.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, result};
 }
