@@ -29,7 +29,8 @@ struct BenchPty {
   std::string output;
 };
 
-inline BenchPty StartProgramOnPty() {
+// term: the terminfo entry the program is told it runs on.
+inline BenchPty StartProgramOnPty(const char* term = "xterm-256color") {
   BenchPty run;
   winsize size{};
   size.ws_row = 25;
@@ -37,7 +38,7 @@ inline BenchPty StartProgramOnPty() {
   const std::string program = ProgramPath();
   run.pid = forkpty(&run.master, nullptr, nullptr, &size);
   if (run.pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", term, 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

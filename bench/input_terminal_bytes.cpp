@@ -1,5 +1,6 @@
 // Bytes the program sends to the terminal while a line is edited, one key at a time
-// (each key answered before the next is sent), through a pseudo-terminal.
+// (each key answered before the next is sent), through a pseudo-terminal, for a
+// terminal with background colour erase and one without.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,9 +12,9 @@ namespace {
 
 constexpr int kQuietMilliseconds = 60;
 
-void RunKeys(benchmark::State& state, const std::vector<std::string>& keys) {
+void RunKeys(benchmark::State& state, const char* term, const std::vector<std::string>& keys) {
   for (auto _ : state) {
-    BenchPty run = StartProgramOnPty();
+    BenchPty run = StartProgramOnPty(term);
     if (!WaitForText(run, "grados")) {
       state.SkipWithError("no prompt");
       return;
@@ -32,7 +33,7 @@ void RunKeys(benchmark::State& state, const std::vector<std::string>& keys) {
 }
 
 // 30 typed, Home, Ins and 5 inserted, End, 10 Backspaces.
-void BM_EditScenario(benchmark::State& state) {
+void BM_EditScenario(benchmark::State& state, const char* term) {
   std::vector<std::string> keys;
   for (int i = 0; i < 30; ++i) keys.push_back(std::string(1, static_cast<char>('0' + i % 10)));
   keys.push_back("\x1b[H");
@@ -40,17 +41,27 @@ void BM_EditScenario(benchmark::State& state) {
   for (int i = 0; i < 5; ++i) keys.push_back("7");
   keys.push_back("\x1b[F");
   for (int i = 0; i < 10; ++i) keys.push_back("\x7f");
-  RunKeys(state, keys);
+  RunKeys(state, term, keys);
 }
-BENCHMARK(BM_EditScenario)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditScenario, xterm_256color, "xterm-256color")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditScenario, tmux_256color, "tmux-256color")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // 100 characters typed: the entry wraps onto the next row.
-void BM_WrappingEntry(benchmark::State& state) {
+void BM_WrappingEntry(benchmark::State& state, const char* term) {
   std::vector<std::string> keys;
   for (int i = 0; i < 100; ++i) keys.push_back(std::string(1, static_cast<char>('0' + i % 10)));
-  RunKeys(state, keys);
+  RunKeys(state, term, keys);
 }
-BENCHMARK(BM_WrappingEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WrappingEntry, xterm_256color, "xterm-256color")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WrappingEntry, tmux_256color, "tmux-256color")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

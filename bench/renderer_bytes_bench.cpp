@@ -1,5 +1,6 @@
 // Bytes the terminal receives per flush for the dialogue's screens and for line
-// editing, measured on an 80x25 pseudo-terminal: a child process runs the screen
+// editing, measured on an 80x25 pseudo-terminal for a terminal with background colour
+// erase and one without: a child process runs the screen
 // operations with the renderer bound to the pty as its terminal, and the parent counts
 // what arrives between flushes. Also the time of rendering in-process.
 #include <benchmark/benchmark.h>
@@ -113,7 +114,7 @@ std::vector<Step> DialogueSteps() {
 }
 
 // Bytes of each step's flush, in order; empty when the pty could not be set up.
-std::vector<std::size_t> MeasureOnPty(const std::vector<Step>& steps) {
+std::vector<std::size_t> MeasureOnPty(const std::vector<Step>& steps, const char* term) {
   winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -122,7 +123,7 @@ std::vector<std::size_t> MeasureOnPty(const std::vector<Step>& steps) {
   if (pid < 0) return {};
   if (pid == 0) {
     setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", term, 1);
     for (const Step& step : steps) {
       step.run();
       FlushDisplay();
@@ -151,10 +152,11 @@ std::vector<std::size_t> MeasureOnPty(const std::vector<Step>& steps) {
   return counts;
 }
 
-void BM_BytesPerFlushOnPty(benchmark::State& state) {
+// term: the terminfo entry the child's renderer works with.
+void BM_BytesPerFlushOnPty(benchmark::State& state, const char* term) {
   const std::vector<Step> steps = DialogueSteps();
   std::vector<std::size_t> counts;
-  for (auto _ : state) counts = MeasureOnPty(steps);
+  for (auto _ : state) counts = MeasureOnPty(steps, term);
   if (counts.size() != steps.size()) {
     state.SkipWithError("the pseudo-terminal did not deliver every flush");
     return;
@@ -188,13 +190,19 @@ void BM_BytesPerFlushOnPty(benchmark::State& state) {
   }
   state.counters["edit_sequence_total"] = editing_total;
 }
-BENCHMARK(BM_BytesPerFlushOnPty)->Iterations(1)->Unit(benchmark::kMillisecond);
+// With background colour erase, and without it (blanks are written).
+BENCHMARK_CAPTURE(BM_BytesPerFlushOnPty, xterm_256color, "xterm-256color")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesPerFlushOnPty, tmux_256color, "tmux-256color")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The time to work out one typed character's difference on a full screen.
 void BM_RenderTypedCharacter(benchmark::State& state) {
   TakeNoteOfScreen({80, 25}, {true, true});
   ClearScreen();
-  ResetRenderer({25, 80, true, false});
+  ResetRenderer({25, 80, true, ReadTerminalCapabilities("xterm-256color")});
   for (int row = 1; row <= 24; ++row) {
     SetForeground(row % 16);
     PrintText(std::string(79, static_cast<char>('A' + row)), ItemEnd::EndOfLine);

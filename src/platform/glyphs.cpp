@@ -76,6 +76,14 @@ constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = EncodeAll();
 
 }  // namespace
 
+int CodeOfGlyph(char32_t point) {
+  // Code 0's U+0000 is no glyph anyone types.
+  for (int code = 1; code < 256; ++code) {
+    if (kCodePoints[code] == point) return code;
+  }
+  return -1;
+}
+
 bool GlyphIsBlank(std::uint8_t code) {
   return code == 0 || code == 32 || code == 255;
 }

@@ -8,3 +8,5 @@
 // The glyph's bytes; a blank for the codes that show nothing (0, 32, 255).
 std::string_view GlyphBytes(std::uint8_t code, bool utf8);
 bool GlyphIsBlank(std::uint8_t code);
+// The code whose glyph is the character point, or -1 where none has it.
+int CodeOfGlyph(char32_t point);

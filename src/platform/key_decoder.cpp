@@ -231,6 +231,9 @@ Key CsiKey(const Parameters& parameters, std::uint8_t final, bool intermediates)
                                              : Modifier::Other;
     return KeyOf(found->row, modifier);
   }
+  // st sends these for Del and Ins until keypad transmit mode is on.
+  if (final == 'P' && parameters.count == 0) return {KeyName::Delete, 0};
+  if (final == 'h' && parameters.count == 1 && first == 4) return {KeyName::Insert, 0};
   const FinalRow* row = FindCursorFinal(kCsiOnlyFinals, final);
   if (row == nullptr || first > 1) return kIgnored;
   return KeyOf(row->row, ModifierOf(second));
@@ -294,33 +297,47 @@ DecodedKey DecodeSs3(std::span<const std::uint8_t> bytes, bool timed_out) {
   return Settled(row == nullptr ? kIgnored : KeyOf(row->row, modifier), consumed);
 }
 
+constexpr Key kUnknown{KeyName::Character, kUnknownCharacter};
+
 // bytes starts with a byte of 0x80 or above. UTF-8 typed or pasted from the screen
-// comes back as the code whose glyph it is.
+// comes back as the code whose glyph it is; any other character, and bytes that are
+// not UTF-8, as the unknown character.
 DecodedKey DecodeUtf8(std::span<const std::uint8_t> bytes, bool timed_out) {
   const std::uint8_t lead = bytes[0];
   std::size_t sequence_length = 0;
+  char32_t point = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
     sequence_length = 2;
+    point = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     sequence_length = 3;
+    point = lead & 0x0F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     sequence_length = 4;
+    point = lead & 0x07;
   } else {
-    return Settled(kIgnored, 1);
+    return Settled(kUnknown, 1);
   }
   for (std::size_t index = 1; index < sequence_length; ++index) {
-    if (index == bytes.size()) return Unfinished(index, timed_out);
-    if ((bytes[index] & 0xC0) != 0x80) return Settled(kIgnored, index);
+    if (index == bytes.size()) return Unfinished(index, timed_out, kUnknown);
+    if ((bytes[index] & 0xC0) != 0x80) return Settled(kUnknown, index);
+    point = (point << 6) | (bytes[index] & 0x3F);
   }
-  const std::string_view sequence(reinterpret_cast<const char*>(bytes.data()), sequence_length);
-  // Only codes 128 and up: a glyph of a control code would act as that key.
-  for (int code = 128; code < 256; ++code) {
-    const auto candidate = static_cast<std::uint8_t>(code);
-    if (!GlyphIsBlank(candidate) && GlyphBytes(candidate, true) == sequence) {
-      return Settled({KeyName::Character, candidate}, sequence_length);
-    }
+  const int code = CodeOfGlyph(point);
+  if (code < 0) return Settled(kUnknown, sequence_length);
+  // A glyph of a control code would act as that key.
+  if (code < 128) return Settled(kIgnored, sequence_length);
+  return Settled({KeyName::Character, static_cast<std::uint8_t>(code)}, sequence_length);
+}
+
+// The entry's key string that the bytes start with.
+const TerminalKeyString* FindKeyString(std::span<const std::uint8_t> bytes,
+                                       std::span<const TerminalKeyString> key_strings) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (const TerminalKeyString& key_string : key_strings) {
+    if (text.starts_with(key_string.bytes)) return &key_string;
   }
-  return Settled(kIgnored, sequence_length);
+  return nullptr;
 }
 
 bool IsAltBellKey(std::uint8_t byte) {
@@ -362,10 +379,19 @@ DecodedKey DecodeEscape(std::span<const std::uint8_t> bytes, bool timed_out) {
 
 }  // namespace
 
-DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool timed_out) {
+DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool timed_out,
+                     const KeyEncoding& encoding) {
   const std::uint8_t first = bytes[0];
-  if (first == kEscape) return DecodeEscape(bytes, timed_out);
+  if (const TerminalKeyString* found = FindKeyString(bytes, encoding.key_strings)) {
+    return Settled(found->key, found->bytes.size());
+  }
+  if (first == kEscape) {
+    // Alt with a character beyond ASCII has no use; its bytes go with it.
+    if (!encoding.utf8 && bytes.size() > 1 && bytes[1] >= 0x80) return Settled(kIgnored, 2);
+    return DecodeEscape(bytes, timed_out);
+  }
   if (first == 0x7F || first == 0x08) return Settled({KeyName::Backspace, 0}, 1);
-  if (first >= 0x80) return DecodeUtf8(bytes, timed_out);
+  if (first == '\n' && encoding.line_feed_is_enter) return Settled({KeyName::Character, 13}, 1);
+  if (first >= 0x80 && encoding.utf8) return DecodeUtf8(bytes, timed_out);
   return Settled({KeyName::Character, first}, 1);
 }

@@ -11,6 +11,7 @@
 #include "platform/key_decoder.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_capabilities.hpp"
 #include "platform/video.hpp"
 
 namespace {
@@ -86,12 +87,20 @@ void SkipSequenceRest() {
   DropPending(index);
 }
 
+const KeyEncoding& TerminalKeyEncoding() {
+  static const KeyEncoding encoding = {TerminalUsesUtf8(),
+                                       !CurrentTerminalCapabilities().place_cursor,
+                                       CurrentTerminalCapabilities().keys};
+  return encoding;
+}
+
 Key ReadTerminalKey() {
   for (;;) {
     if (keyboard.skipping_sequence) SkipSequenceRest();
     if (keyboard.pending_count > 0) {
       const DecodedKey decoded =
-          DecodeKey(std::span(keyboard.pending.data(), keyboard.pending_count), keyboard.timed_out);
+          DecodeKey(std::span(keyboard.pending.data(), keyboard.pending_count), keyboard.timed_out,
+                    TerminalKeyEncoding());
       if (decoded.consumed > 0) {
         DropPending(decoded.consumed);
         return decoded.key;

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/terminal.hpp"
+#include "platform/terminal_capabilities.hpp"
 
 namespace {
 
@@ -87,8 +88,10 @@ void PrepareStandardStreams() {
   streams.output_closed = closed[STDOUT_FILENO];
 }
 
+// A terminal that cannot place the cursor takes the screen's text as a stream does.
 bool StandardOutputIsConsole() {
-  return !streams.output_closed && isatty(STDOUT_FILENO) == 1;
+  return !streams.output_closed && isatty(STDOUT_FILENO) == 1 &&
+         CurrentTerminalCapabilities().place_cursor;
 }
 bool StandardInputIsConsole() {
   return !streams.input_closed && isatty(STDIN_FILENO) == 1;

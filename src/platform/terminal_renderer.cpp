@@ -14,12 +14,10 @@ struct Visual {
   std::uint8_t attribute;
   bool operator==(const Visual&) const = default;
 };
-constexpr Visual kErased = {32, 0};
-
-Visual VisualOf(DisplayCell cell) {
-  if (GlyphIsBlank(cell.code)) return {32, static_cast<std::uint8_t>(cell.attribute & 0x70)};
-  return {cell.code, cell.attribute};
-}
+// A cell in the terminal's own colours, as clearing leaves it: no cell of the model
+// looks so, since blanks show as code 32 in their background, black included.
+constexpr Visual kErased = {0, 0};
+constexpr Visual kBlackBlank = {32, 0};
 
 // The SGR state: foreground 30-37, 90-97 or 39; blink; background 40-47 or 49.
 struct Pen {
@@ -30,22 +28,9 @@ struct Pen {
 };
 constexpr Pen kDefaultPen = {39, false, 49};
 
-// PC colour index to ANSI: bits 0 and 2 swap (PC 1 is blue, ANSI 1 is red).
+// PC colour index to ANSI: bits 0 and 2 swap (PC 1 is blue, ANSI 1 is red), both ways.
 constexpr int AnsiColour(int pc) {
   return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2);
-}
-
-// Background 0 is the terminal's own, so that erasing gives the right blanks.
-int BackgroundFor(Visual visual) {
-  const int background = (visual.attribute >> 4) & 7;
-  return background == 0 ? 49 : 40 + AnsiColour(background);
-}
-
-Pen PenFor(Visual visual, Pen current) {
-  if (visual.code == 32) return {current.foreground, current.blink, BackgroundFor(visual)};
-  const int foreground = visual.attribute & 15;
-  return {(foreground >= 8 ? 90 : 30) + AnsiColour(foreground & 7), (visual.attribute & 128) != 0,
-          BackgroundFor(visual)};
 }
 
 // Terminal coordinates; pending: the last column was written and the terminal's own
@@ -62,20 +47,23 @@ struct Geometry {
   int terminal_columns;
   int visible_rows;
   int visible_columns;
-  bool region;  // terminal rows 1 to model_rows - 1 form the scroll region
-  int top;      // the model row on terminal row 1
+  int top;            // the model row on terminal row 1
+  int region_bottom;  // terminal rows 1 to this form the scroll region; 0: none
+  bool full_width;    // the model reaches the terminal's right edge
+  bool full_screen;   // ... and its bottom edge: nothing of the terminal lies outside
 };
 
 using Row = std::array<Visual, kDisplayMaxColumns + 1>;  // columns 1 to visible_columns
 
 struct RendererState {
-  RendererTerminal terminal = {25, 80, false, false};
+  RendererTerminal terminal = {25, 80, false, XtermCapabilities()};
   bool redraw = true;
   bool drawn = false;
   Geometry geometry = {};
   std::array<Row, kDisplayMaxRows + 1> shown = {};  // rows 1 to visible_rows
+  int region_bottom = 0;                            // as last sent
   int scrolls = 0;
-  bool bell = false;
+  int bells = 0;
   Cursor cursor = {1, 1, false};
   Pen pen = kDefaultPen;
   bool cursor_state_known = false;
@@ -83,6 +71,34 @@ struct RendererState {
   CursorShape cursor_shape = CursorShape::Normal;
 };
 RendererState renderer;
+
+const TerminalCapabilities& Can() {
+  return renderer.terminal.capabilities;
+}
+
+Visual VisualOf(DisplayCell cell) {
+  // Without colours every cell is shown in the terminal's own.
+  const std::uint8_t attribute = Can().colours ? cell.attribute : 0;
+  if (GlyphIsBlank(cell.code)) return {32, static_cast<std::uint8_t>(attribute & 0x70)};
+  return {cell.code, attribute};
+}
+
+Pen PenFor(Visual visual, Pen current) {
+  if (!Can().colours) return kDefaultPen;
+  const int background = 40 + AnsiColour((visual.attribute >> 4) & 7);
+  if (visual.code == 32) return {current.foreground, current.blink, background};
+  const int foreground = visual.attribute & 15;
+  return {(foreground >= 8 ? 90 : 30) + AnsiColour(foreground & 7), (visual.attribute & 128) != 0,
+          background};
+}
+
+// What erasing, inserting and scrolling leave in the cells with this pen: the pen's
+// background on a terminal with background colour erase, else the terminal's own.
+Visual ErasedBy(Pen pen) {
+  if (!Can().colours) return kBlackBlank;  // looks as a blank of the model does
+  if (!Can().background_erase || pen.background == kDefaultPen.background) return kErased;
+  return {32, static_cast<std::uint8_t>(AnsiColour(pen.background - 40) << 4)};
+}
 
 // Bytes so far and the terminal state they leave.
 struct Writer {
@@ -104,7 +120,7 @@ void AppendCsi(std::string& out, int parameter, char final_byte) {
 // A line feed only moves down: never on the bottom of the scroll region, where it
 // would scroll. (Moves never go below the terminal's last row.)
 bool LineFeedMovesDown(int row, const Geometry& geometry) {
-  return !(geometry.region && row == geometry.model_rows - 1);
+  return row != geometry.region_bottom;
 }
 
 std::string MoveSequence(const Cursor& from, int row, int column, const Geometry& geometry) {
@@ -121,9 +137,11 @@ std::string MoveSequence(const Cursor& from, int row, int column, const Geometry
   };
   if (from.row == row) {
     if (column == 1) consider("\r");
-    std::string horizontal;
-    AppendCsi(horizontal, column, 'G');
-    consider(horizontal);
+    if (Can().move_to_column) {
+      std::string horizontal;
+      AppendCsi(horizontal, column, 'G');
+      consider(horizontal);
+    }
     if (!from.pending && column < from.column) {
       const int distance = from.column - column;
       if (distance <= 4) consider(std::string(static_cast<std::size_t>(distance), '\b'));
@@ -140,7 +158,7 @@ std::string MoveSequence(const Cursor& from, int row, int column, const Geometry
     if (row == from.row + 1 && column == 1 && LineFeedMovesDown(from.row, geometry)) {
       consider("\r\n");
     }
-    if (!from.pending && column == from.column) {
+    if (!from.pending && column == from.column && Can().move_to_row) {
       std::string vertical;
       AppendCsi(vertical, row, 'd');
       consider(vertical);
@@ -178,20 +196,57 @@ void SetPen(Writer& writer, Pen pen) {
   writer.pen = pen;
 }
 
-// Erasing, inserting and scrolling fill with the current background on most terminals.
-void SetErasingPen(Writer& writer) {
-  SetPen(writer, {writer.pen.foreground, writer.pen.blink, kDefaultPen.background});
+// The pen for erasing with fill in mind: its background where erasing gives it and
+// nothing outside the model is touched, else the terminal's own. Where erasing always
+// gives the terminal's own, the pen stays. Gives what the erased cells then show.
+Visual SetErasingPen(Writer& writer, Visual fill, bool reaches_outside) {
+  if (!Can().background_erase) return ErasedBy(writer.pen);
+  Pen pen = {writer.pen.foreground, writer.pen.blink, kDefaultPen.background};
+  if (!reaches_outside) pen = PenFor(fill, writer.pen);
+  if (ErasedBy(pen) != fill) pen.background = kDefaultPen.background;
+  SetPen(writer, pen);
+  return ErasedBy(pen);
+}
+
+void Advance(Writer& writer, int count, const Geometry& geometry) {
+  if (writer.cursor.column + count > geometry.terminal_columns) {
+    writer.cursor.column = geometry.terminal_columns;
+    writer.cursor.pending = true;
+  } else {
+    writer.cursor.column += count;
+  }
 }
 
 void WriteCell(Writer& writer, Row& shown, int column, Visual visual, const Geometry& geometry) {
   SetPen(writer, PenFor(visual, writer.pen));
   writer.out += GlyphBytes(visual.code, renderer.terminal.utf8);
   shown[static_cast<std::size_t>(column)] = visual;
-  if (writer.cursor.column >= geometry.terminal_columns) {
-    writer.cursor.pending = true;
-  } else {
-    ++writer.cursor.column;
+  Advance(writer, 1, geometry);
+}
+
+// After a cell just written, the same cells that follow it up to last by one repeat,
+// where the terminal has it and that is shorter. The column after them.
+int RepeatCell(Writer& writer, Row& shown, const Row& target, int column, int last,
+               const Geometry& geometry) {
+  const Visual visual = target[static_cast<std::size_t>(column)];
+  int end = column + 1;
+  while (end <= last && target[static_cast<std::size_t>(end)] == visual) ++end;
+  // Up to the last of them that the terminal does not show yet.
+  while (end > column + 1 && shown[static_cast<std::size_t>(end - 1)] == visual) --end;
+  const int count = end - column - 1;
+  std::string repeat;
+  AppendCsi(repeat, count, 'b');
+  if (!Can().repeat_character || count < 1 ||
+      repeat.size() >= static_cast<std::size_t>(count) *
+                           GlyphBytes(visual.code, renderer.terminal.utf8).size()) {
+    return column + 1;
   }
+  writer.out += repeat;
+  for (int filled = column + 1; filled < end; ++filled) {
+    shown[static_cast<std::size_t>(filled)] = visual;
+  }
+  Advance(writer, count, geometry);
+  return end;
 }
 
 std::size_t RewriteCost(const Writer& writer, const Row& target, int first, int last) {
@@ -224,34 +279,50 @@ void GoTo(Writer& writer, Row& shown, const Row& target, int row, int column,
   }
 }
 
+// How a row's blank end is made: written like the rest, or erased to the end of the
+// line, or by a count of characters erased.
+enum class Tail { Written, EraseLine, EraseCharacters };
+
 // Writes the cells that differ, moving or rewriting equal cells between them,
-// whichever is shorter; with erase_tail the row's blank end is erased in one go.
-void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row, bool erase_tail,
+// whichever is shorter; the row's blank end as tail says.
+void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row, Tail tail,
                          const Geometry& geometry) {
   const int columns = geometry.visible_columns;
-  int last_text = 0;
-  for (int column = 1; column <= columns; ++column) {
-    if (target[static_cast<std::size_t>(column)] != kErased) last_text = column;
+  const Visual blank = target[static_cast<std::size_t>(columns)];
+  // Only an erase that leaves the blanks wanted; a wider terminal keeps its own colours
+  // beyond the model.
+  const bool erasable = blank.code == 32 &&
+                        (tail == Tail::EraseLine ? geometry.full_width : Can().erase_characters) &&
+                        ErasedBy(PenFor(blank, writer.pen)) == blank;
+  if (!erasable) tail = Tail::Written;
+  int last_text = columns;
+  if (tail != Tail::Written) {
+    while (last_text > 0 && target[static_cast<std::size_t>(last_text)] == blank) --last_text;
   }
-  const int limit = erase_tail ? last_text : columns;
-  for (int column = 1; column <= limit; ++column) {
+  for (int column = 1; column <= last_text;) {
     if (shown[static_cast<std::size_t>(column)] == target[static_cast<std::size_t>(column)]) {
+      ++column;
       continue;
     }
     GoTo(writer, shown, target, row, column, geometry);
     WriteCell(writer, shown, column, target[static_cast<std::size_t>(column)], geometry);
+    column = RepeatCell(writer, shown, target, column, last_text, geometry);
   }
-  if (!erase_tail) return;
+  if (last_text == columns) return;
   bool tail_differs = false;
   for (int column = last_text + 1; column <= columns; ++column) {
-    tail_differs = tail_differs || shown[static_cast<std::size_t>(column)] != kErased;
+    tail_differs = tail_differs || shown[static_cast<std::size_t>(column)] != blank;
   }
   if (!tail_differs) return;
   MoveTo(writer, row, last_text + 1, geometry);
-  SetErasingPen(writer);
-  writer.out += "\x1b[K";
+  const Visual erased = SetErasingPen(writer, blank, false);
+  if (tail == Tail::EraseLine) {
+    writer.out += "\x1b[K";
+  } else {
+    AppendCsi(writer.out, columns - last_text, 'X');
+  }
   for (int column = last_text + 1; column <= columns; ++column) {
-    shown[static_cast<std::size_t>(column)] = kErased;
+    shown[static_cast<std::size_t>(column)] = erased;
   }
 }
 
@@ -263,31 +334,34 @@ struct RowPlan {
 };
 
 RowPlan PlanRow(const Writer& start, const Row& shown, const Row& target, int row, Shift shift,
-                int at, int count, bool erase_tail, const Geometry& geometry) {
+                int at, int count, Tail tail, const Geometry& geometry) {
   RowPlan plan = {{{}, start.cursor, start.pen}, shown};
   const int columns = geometry.visible_columns;
   Row& cells = plan.shown;
   if (shift != Shift::None) {
     MoveTo(plan.writer, row, at, geometry);
-    SetErasingPen(plan.writer);
+    // The pen stays, unless a deletion would bring its background in beyond the model.
+    const Visual filled =
+        geometry.full_width ? ErasedBy(plan.writer.pen) : SetErasingPen(plan.writer, kErased, true);
     AppendCsi(plan.writer.out, count, shift == Shift::Insert ? '@' : 'P');
     if (shift == Shift::Insert) {
       for (int column = columns; column >= at + count; --column) {
         cells[static_cast<std::size_t>(column)] = cells[static_cast<std::size_t>(column - count)];
       }
       for (int column = at; column < at + count; ++column) {
-        cells[static_cast<std::size_t>(column)] = kErased;
+        cells[static_cast<std::size_t>(column)] = filled;
       }
     } else {
       for (int column = at; column <= columns - count; ++column) {
         cells[static_cast<std::size_t>(column)] = cells[static_cast<std::size_t>(column + count)];
       }
+      // Cells from beyond the model come in on a wider terminal.
       for (int column = columns - count + 1; column <= columns; ++column) {
-        cells[static_cast<std::size_t>(column)] = kErased;
+        cells[static_cast<std::size_t>(column)] = geometry.full_width ? filled : kErased;
       }
     }
   }
-  WriteRowDifferences(plan.writer, cells, target, row, erase_tail, geometry);
+  WriteRowDifferences(plan.writer, cells, target, row, tail, geometry);
   return plan;
 }
 
@@ -300,6 +374,13 @@ bool InsertionKeepsRightEdge(const Row& shown, int count, const Geometry& geomet
     if (shown[static_cast<std::size_t>(column)] != kErased) return false;
   }
   return true;
+}
+
+void CommitPlan(Writer& writer, Row& shown, const RowPlan& plan) {
+  writer.out += plan.writer.out;
+  writer.cursor = plan.writer.cursor;
+  writer.pen = plan.writer.pen;
+  shown = plan.shown;
 }
 
 // The cheapest of: the plain differences, and a shift of the row's tail by ICH or DCH
@@ -315,19 +396,23 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
     ++first;
   }
   if (first > columns) return;
-  RowPlan best = PlanRow(writer, shown, target, row, Shift::None, 0, 0, false, geometry);
+  RowPlan best = PlanRow(writer, shown, target, row, Shift::None, 0, 0, Tail::Written, geometry);
   const auto cost = [&](const RowPlan& plan) {
     return plan.writer.out.size() +
            MoveSequence(plan.writer.cursor, final_cursor.row, final_cursor.column, geometry).size();
   };
   const auto consider = [&](Shift shift, int count) {
-    for (const bool erase_tail : {false, true}) {
-      if (shift == Shift::None && !erase_tail) continue;
-      RowPlan plan = PlanRow(writer, shown, target, row, shift, first, count, erase_tail, geometry);
+    for (const Tail tail : {Tail::Written, Tail::EraseLine, Tail::EraseCharacters}) {
+      if (shift == Shift::None && tail == Tail::Written) continue;
+      RowPlan plan = PlanRow(writer, shown, target, row, shift, first, count, tail, geometry);
       if (cost(plan) < cost(best)) best = std::move(plan);
     }
   };
   consider(Shift::None, 0);
+  if (!Can().insert_delete) {
+    CommitPlan(writer, shown, best);
+    return;
+  }
   const Visual first_shown = shown[static_cast<std::size_t>(first)];
   const Visual first_target = target[static_cast<std::size_t>(first)];
   for (int count = 1; first + count <= columns; ++count) {
@@ -339,10 +424,7 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
       consider(Shift::Delete, count);
     }
   }
-  writer.out += best.writer.out;
-  writer.cursor = best.writer.cursor;
-  writer.pen = best.writer.pen;
-  shown = best.shown;
+  CommitPlan(writer, shown, best);
 }
 
 Row TargetRow(const DisplayMemory& display, int model_row, const Geometry& geometry) {
@@ -354,9 +436,14 @@ Row TargetRow(const DisplayMemory& display, int model_row, const Geometry& geome
   return row;
 }
 
-bool RowErased(const Row& row, const Geometry& geometry) {
+bool SameCells(const Row& shown, const Row& target, const Geometry& geometry) {
+  return std::equal(shown.begin() + 1, shown.begin() + geometry.visible_columns + 1,
+                    target.begin() + 1);
+}
+
+bool RowIs(const Row& row, Visual visual, const Geometry& geometry) {
   for (int column = 1; column <= geometry.visible_columns; ++column) {
-    if (row[static_cast<std::size_t>(column)] != kErased) return false;
+    if (row[static_cast<std::size_t>(column)] != visual) return false;
   }
   return true;
 }
@@ -369,91 +456,113 @@ Geometry GeometryFor(const DisplayMemory& display) {
       renderer.terminal.columns > 0 ? renderer.terminal.columns : display.columns;
   geometry.visible_rows = std::min(display.rows, geometry.terminal_rows);
   geometry.visible_columns = std::min(display.columns, geometry.terminal_columns);
-  geometry.region = geometry.terminal_rows >= display.rows && display.rows >= 3;
-  // A short terminal shows the rows around the cursor; the window moves only as needed.
-  int top = renderer.redraw ? 1 : renderer.geometry.top;
+  geometry.full_width = geometry.visible_columns == geometry.terminal_columns;
+  geometry.full_screen = geometry.full_width && geometry.visible_rows == geometry.terminal_rows;
+  // A short terminal shows the model's bottom rows, the key labels on its last row,
+  // and higher ones only while the cursor stands above them.
   const int last_top = display.rows - geometry.visible_rows + 1;
-  top = std::clamp(top, 1, last_top);
-  if (display.cursor_row < top) top = display.cursor_row;
-  if (display.cursor_row > top + geometry.visible_rows - 1) {
-    top = display.cursor_row - geometry.visible_rows + 1;
+  geometry.top = std::clamp(display.cursor_row, 1, last_top);
+  // The text area scrolls as a region while the bottom rows are shown; otherwise the
+  // region last sent stays, as nothing scrolls through it.
+  geometry.region_bottom = renderer.redraw ? 0 : renderer.region_bottom;
+  if (geometry.top == last_top && geometry.visible_rows >= 3) {
+    geometry.region_bottom = geometry.visible_rows - 1;
   }
-  geometry.top = std::clamp(top, 1, last_top);
   return geometry;
 }
 
+void SetRegion(Writer& writer, const Geometry& geometry) {
+  if (geometry.region_bottom == 0) {
+    writer.out += "\x1b[r";
+  } else {
+    writer.out += "\x1b[1;";
+    AppendNumber(writer.out, geometry.region_bottom);
+    writer.out += 'r';
+  }
+  writer.cursor = {1, 1, false};
+  renderer.region_bottom = geometry.region_bottom;
+}
+
+// Clears the terminal: in the model's black where the model covers it all and erasing
+// gives that, else in the terminal's own colours.
 void Redraw(Writer& writer, const Geometry& geometry) {
   writer.out += "\x1b[0m";
-  if (geometry.region) {
-    writer.out += "\x1b[1;";
-    AppendNumber(writer.out, geometry.model_rows - 1);
-    writer.out += 'r';
-  } else {
-    writer.out += "\x1b[r";
-  }
-  writer.out += "\x1b[2J";
-  writer.cursor = {1, 1, false};
+  writer.out += Can().keypad_on;
   writer.pen = kDefaultPen;
-  for (Row& row : renderer.shown) row.fill(kErased);
+  SetRegion(writer, geometry);
+  const Visual cleared = SetErasingPen(writer, kBlackBlank, !geometry.full_screen);
+  writer.out += "\x1b[2J";
+  for (Row& row : renderer.shown) row.fill(cleared);
   renderer.cursor_state_known = false;
   renderer.scrolls = 0;
 }
 
 // A scroll of the text area is sent as a scroll of the scroll region, when that leaves
 // more rows right than drawing them in place would.
-void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry& geometry) {
-  const int text_rows = geometry.model_rows - 1;
-  const int count = std::min(renderer.scrolls, text_rows);
+void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry& geometry,
+                    bool same_window) {
+  const int region_rows = geometry.region_bottom;
+  const int count = std::min(renderer.scrolls, region_rows);
   renderer.scrolls = 0;
-  if (count == 0 || !geometry.region) return;
+  if (count == 0 || region_rows == 0 || !same_window) return;
   int kept_by_scrolling = 0;
   int kept_in_place = 0;
-  for (int row = 1; row <= text_rows; ++row) {
-    const Row target = TargetRow(display, row, geometry);
-    if (RowErased(target, geometry)) continue;
-    if (row + count <= text_rows &&
-        renderer.shown[static_cast<std::size_t>(row + count)] == target) {
+  for (int row = 1; row <= region_rows; ++row) {
+    const Row target = TargetRow(display, geometry.top + row - 1, geometry);
+    if (row + count <= region_rows &&
+        SameCells(renderer.shown[static_cast<std::size_t>(row + count)], target, geometry)) {
       ++kept_by_scrolling;
     }
-    if (renderer.shown[static_cast<std::size_t>(row)] == target) ++kept_in_place;
+    if (SameCells(renderer.shown[static_cast<std::size_t>(row)], target, geometry)) {
+      ++kept_in_place;
+    }
   }
   if (kept_by_scrolling <= kept_in_place) return;
   // Column 1 first: a line feed then lands in the same place whether or not the
   // terminal adds a carriage return to it.
-  MoveTo(writer, text_rows, 1, geometry);
-  SetErasingPen(writer);
-  if (count > 4 && !renderer.terminal.linux_console) {
+  MoveTo(writer, region_rows, 1, geometry);
+  const Row last = TargetRow(display, geometry.top + region_rows - 1, geometry);
+  const Visual fill = {32, static_cast<std::uint8_t>(last[1].attribute & 0x70)};
+  const Visual erased = SetErasingPen(writer, fill, !geometry.full_width);
+  if (count > 4 && Can().scroll_count) {
     AppendCsi(writer.out, count, 'S');
   } else {
     writer.out += std::string(static_cast<std::size_t>(count), '\n');
   }
-  for (int row = 1; row <= text_rows; ++row) {
+  for (int row = 1; row <= region_rows; ++row) {
     Row& shown = renderer.shown[static_cast<std::size_t>(row)];
-    if (row + count <= text_rows) {
+    if (row + count <= region_rows) {
       shown = renderer.shown[static_cast<std::size_t>(row + count)];
     } else {
-      shown.fill(kErased);
+      shown.fill(erased);
     }
   }
 }
 
-// Rows that are to be wholly blank down to the bottom are erased in one go.
+// Rows that are to be wholly blank down to the bottom are erased in one go, where
+// erasing gives their blanks.
 void EraseBelow(Writer& writer, const DisplayMemory& display, const Geometry& geometry) {
+  const Row bottom = TargetRow(display, geometry.top + geometry.visible_rows - 1, geometry);
+  const Visual blank = bottom[1];
+  if (blank.code != 32) return;
   int first_blank = geometry.visible_rows + 1;
   while (first_blank > 1 &&
-         RowErased(TargetRow(display, geometry.top + first_blank - 2, geometry), geometry)) {
+         RowIs(TargetRow(display, geometry.top + first_blank - 2, geometry), blank, geometry)) {
     --first_blank;
   }
   int rows_to_erase = 0;
   for (int row = first_blank; row <= geometry.visible_rows; ++row) {
-    if (!RowErased(renderer.shown[static_cast<std::size_t>(row)], geometry)) ++rows_to_erase;
+    if (!RowIs(renderer.shown[static_cast<std::size_t>(row)], blank, geometry)) ++rows_to_erase;
   }
   if (rows_to_erase < 2) return;
+  Writer trial = writer;
+  const Visual erased = SetErasingPen(trial, blank, !geometry.full_screen);
+  if (erased != blank) return;
+  writer = trial;
   MoveTo(writer, first_blank, 1, geometry);
-  SetErasingPen(writer);
   writer.out += "\x1b[J";
   for (int row = first_blank; row <= geometry.visible_rows; ++row) {
-    renderer.shown[static_cast<std::size_t>(row)].fill(kErased);
+    renderer.shown[static_cast<std::size_t>(row)].fill(erased);
   }
 }
 
@@ -462,8 +571,13 @@ Cursor FinalCursor(const DisplayMemory& display, const Geometry& geometry) {
   return {display.cursor_row - geometry.top + 1, column, false};
 }
 
+// Shapes are sent only to a terminal whose entry says how to undo them.
+bool ShapesShown() {
+  return !Can().cursor_reset.empty();
+}
+
 void AppendShape(std::string& out, CursorShape shape) {
-  if (renderer.terminal.linux_console) {
+  if (Can().linux_cursor_forms) {
     out += shape == CursorShape::Insert ? "\x1b[?4c" : "\x1b[?2c";
   } else {
     out += shape == CursorShape::Insert ? "\x1b[1 q" : "\x1b[3 q";
@@ -479,10 +593,13 @@ void PlaceCursor(Writer& writer, const DisplayMemory& display, const Cursor& fin
     Row& shown = renderer.shown[static_cast<std::size_t>(final_cursor.row)];
     GoTo(writer, shown, shown, final_cursor.row, final_cursor.column, geometry);
   }
-  if (!renderer.cursor_state_known || renderer.cursor_shape != display.cursor_shape) {
+  if (ShapesShown() &&
+      (!renderer.cursor_state_known || renderer.cursor_shape != display.cursor_shape)) {
     AppendShape(writer.out, display.cursor_shape);
   }
-  if (!renderer.cursor_state_known || !renderer.cursor_visible) writer.out += "\x1b[?25h";
+  if (Can().cursor_visibility && (!renderer.cursor_state_known || !renderer.cursor_visible)) {
+    writer.out += "\x1b[?25h";
+  }
   renderer.cursor_state_known = true;
   renderer.cursor_visible = true;
   renderer.cursor_shape = display.cursor_shape;
@@ -490,7 +607,7 @@ void PlaceCursor(Writer& writer, const DisplayMemory& display, const Cursor& fin
 
 }  // namespace
 
-void ResetRenderer(RendererTerminal terminal) {
+void ResetRenderer(const RendererTerminal& terminal) {
   renderer.terminal = terminal;
   renderer.redraw = true;
   renderer.scrolls = 0;
@@ -501,22 +618,27 @@ void NoteTextAreaScrolled() {
 }
 
 void NoteBell() {
-  renderer.bell = true;
+  ++renderer.bells;
 }
 
 void RenderDisplay(const DisplayMemory& display, std::string& out) {
   const Geometry geometry = GeometryFor(display);
   Writer writer = {{}, renderer.cursor, renderer.pen};
-  if (renderer.redraw) Redraw(writer, geometry);
+  const bool same_window = !renderer.redraw && geometry.top == renderer.geometry.top;
+  if (renderer.redraw) {
+    Redraw(writer, geometry);
+  } else if (geometry.region_bottom != renderer.region_bottom) {
+    SetRegion(writer, geometry);
+  }
   // Hidden before drawing, shown after it: the cursor does not run across the screen.
   if (!display.cursor_shown && (!renderer.cursor_state_known || renderer.cursor_visible)) {
-    writer.out += "\x1b[?25l";
+    if (Can().cursor_visibility) writer.out += "\x1b[?25l";
     renderer.cursor_state_known = true;
     renderer.cursor_visible = false;
   }
   renderer.geometry = geometry;
   renderer.redraw = false;
-  ScrollTextArea(writer, display, geometry);
+  ScrollTextArea(writer, display, geometry, same_window);
   EraseBelow(writer, display, geometry);
   const Cursor final_cursor = FinalCursor(display, geometry);
   for (int row = 1; row <= geometry.visible_rows; ++row) {
@@ -524,8 +646,8 @@ void RenderDisplay(const DisplayMemory& display, std::string& out) {
             geometry);
   }
   PlaceCursor(writer, display, final_cursor, geometry);
-  if (renderer.bell) writer.out += '\a';
-  renderer.bell = false;
+  writer.out.append(static_cast<std::size_t>(renderer.bells), '\a');
+  renderer.bells = 0;
   renderer.cursor = writer.cursor;
   renderer.pen = writer.pen;
   renderer.drawn = true;
@@ -536,13 +658,18 @@ void RenderRestore(const DisplayMemory& display, std::string& out) {
   if (!renderer.drawn) return;
   const Geometry& geometry = renderer.geometry;
   const Cursor cursor = FinalCursor(display, geometry);
-  // CAN first: it ends a control sequence that a signal may have cut short.
+  // CAN first: it ends a control sequence that a signal may have cut short. The colours
+  // are reset before the line break, so that the shell's line is in the terminal's own.
   out += "\x18\x1b[0m\x1b[r\x1b[";
   AppendNumber(out, std::clamp(cursor.row, 1, geometry.visible_rows));
   out += ';';
   AppendNumber(out, cursor.column);
   out += 'H';
   if (display.cursor_column > 1) out += "\r\n";
-  out += renderer.terminal.linux_console ? "\x1b[?0c" : "\x1b[0 q";
-  out += "\x1b[?25h";
+  // The model's rows below are blank (or key labels, of no use any more): the shell
+  // goes on in the terminal's own colours.
+  out += "\x1b[J";
+  out += Can().keypad_off;
+  out += Can().cursor_reset;
+  if (Can().cursor_visibility) out += "\x1b[?25h";
 }

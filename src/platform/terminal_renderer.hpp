@@ -5,23 +5,26 @@
 
 #include <string>
 
+#include "platform/terminal_capabilities.hpp"
 #include "platform/video.hpp"
 
 struct RendererTerminal {
   int rows;
   int columns;
-  bool utf8;           // the locale's codeset is UTF-8
-  bool linux_console;  // TERM is linux: its own cursor shape sequences
+  bool utf8;  // the locale's codeset is UTF-8
+  TerminalCapabilities capabilities;
 };
 
 // Forgets what the terminal shows: the next render clears it and draws everything.
-void ResetRenderer(RendererTerminal terminal);
+void ResetRenderer(const RendererTerminal& terminal);
 // The text area of the display memory scrolled up by one row since the last render.
 void NoteTextAreaScrolled();
+// One more bell for the next render: each rings.
 void NoteBell();
 // Appends the bytes that make the terminal show the display memory.
 void RenderDisplay(const DisplayMemory& display, std::string& out);
-// The bytes that give the terminal back: colours, scroll region, cursor shape and
-// visibility, and the cursor on the dialogue's last line (on a fresh line when the
-// dialogue left it inside one). Empty while nothing has been drawn.
+// The bytes that give the terminal back: colours, scroll region, keypad mode, cursor
+// shape and visibility, and the cursor on the dialogue's last line (on a fresh line
+// when the dialogue left it inside one), from there down the terminal's own colours.
+// Empty while nothing has been drawn.
 void RenderRestore(const DisplayMemory& display, std::string& out);

@@ -1,14 +1,9 @@
 #include "platform/video.hpp"
 
-#include <langinfo.h>
-#include <strings.h>
-
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/terminal.hpp"
+#include "platform/terminal_capabilities.hpp"
 #include "platform/terminal_renderer.hpp"
 
 namespace {
@@ -49,16 +44,8 @@ void TeletypeLineFeed() {
 }
 
 RendererTerminal CurrentTerminal() {
-  static const bool utf8 = [] {
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr &&
-           (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  }();
-  const char* term = std::getenv("TERM");
-  const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   const TerminalSize size = GetTerminalSize();
-  return {size.rows, size.columns, utf8, linux_console};
+  return {size.rows, size.columns, TerminalUsesUtf8(), CurrentTerminalCapabilities()};
 }
 
 }  // namespace
@@ -152,7 +139,8 @@ void TeletypeOutput(std::uint8_t code) {
 }
 
 void FlushDisplay() {
-  if (!video.mode_set) return;
+  // A terminal that cannot place the cursor is written to as a stream, never drawn on.
+  if (!video.mode_set || !CurrentTerminalCapabilities().place_cursor) return;
   const TerminalHold hold = HoldTerminal();
   if (hold == TerminalHold::None) return;
   if (hold == TerminalHold::TakenAgain) video.renderer_reset = true;

@@ -87,7 +87,7 @@ RedirectedRun RunRedirected(const std::string& input) {
   return run;
 }
 
-PtyRun StartOnPty(int rows, int columns) {
+PtyRun StartOnPty(int rows, int columns, const Environment& environment) {
   PtyRun run;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -96,6 +96,7 @@ PtyRun StartOnPty(int rows, int columns) {
   if (run.pid < 0) throw std::runtime_error("forkpty failed");
   if (run.pid == 0) {
     setenv("TERM", "xterm-256color", 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execl(ZEPHORIN_BINARY, ZEPHORIN_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -219,9 +220,18 @@ std::vector<std::string> TmuxRun::Rows() {
 }
 
 std::vector<std::string> TmuxRun::ColouredRows() {
-  std::vector<std::string> rows = SplitRows(Tmux("capture-pane -p -e"));
+  std::vector<std::string> rows = SplitRows(Tmux("capture-pane -p -e -N"));
   rows.resize(25);
   return rows;
+}
+
+Emulator TmuxRun::Shown() {
+  Emulator shown = MakeEmulator(25, 80);
+  const std::vector<std::string> rows = ColouredRows();
+  for (int row = 1; row <= 25; ++row) {
+    Feed(shown, "\x1b[" + std::to_string(row) + "H" + rows[static_cast<std::size_t>(row - 1)]);
+  }
+  return shown;
 }
 
 bool TmuxRun::WaitFor(const std::function<bool(const std::vector<std::string>&)>& test,

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "../unit/terminal_emulator.hpp"
+
 struct RedirectedRun {
   std::string output;  // everything the program wrote to standard output
   int exit_code;       // -1 when it did not exit normally
@@ -26,7 +28,9 @@ struct PtyRun {
   std::string output;  // what the program has sent to the terminal so far
 };
 
-PtyRun StartOnPty(int rows, int columns);
+// environment: variables set for the program over TERM=xterm-256color.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+PtyRun StartOnPty(int rows, int columns, const Environment& environment = {});
 void SendToPty(PtyRun& run, const std::string& bytes);
 // Reads until the output holds text (true) or the wait runs out (false).
 bool ReadPtyUntil(PtyRun& run, const std::string& text,
@@ -51,6 +55,8 @@ class TmuxRun {
   // The 25 rows, plain, or with colour sequences (capture-pane -e).
   std::vector<std::string> Rows();
   std::vector<std::string> ColouredRows();
+  // The screen with its colours, read into the test terminal.
+  Emulator Shown();
   // Waits until a row satisfies the test; false when it never does.
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& test,
                std::chrono::milliseconds wait = std::chrono::seconds(10));

@@ -231,13 +231,15 @@ TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize
   LetChildGoOn(child);
   ASSERT_TRUE(ReadStep(child, display, terminal));
   EXPECT_EQ(terminal.errors, "");
-  // Given back: cooked mode, cursor shown in the default shape, colours and region reset,
+  // Given back: cooked mode, cursor shown in the entry's shape, keypad mode off, colours
+  // and region reset,
   // the cursor at the start of the line below the last one written.
   ASSERT_EQ(tcgetattr(child.master, &settings), 0);
   EXPECT_NE(settings.c_lflag & ICANON, 0u);
   EXPECT_NE(settings.c_lflag & ECHO, 0u);
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.cursor_style, 0);
+  EXPECT_EQ(terminal.cursor_style, 2);  // the entry's reset: xterm's steady block
+  EXPECT_FALSE(terminal.keypad_application);
   EXPECT_EQ(terminal.pen.foreground, 39);
   EXPECT_EQ(terminal.region_bottom, 30);
   EXPECT_EQ(terminal.row, display.cursor_row);

@@ -130,7 +130,7 @@ TEST_F(TmuxPane, DialogueEditingScrollingAndWrapping) {
   Open(25, 80);
   TakeNoteOfScreen({80, 25}, {true, true});
   ClearScreen();
-  ResetRenderer({25, 80, true, false});
+  ResetRenderer({25, 80, true, ReadTerminalCapabilities("tmux-256color")});
   Send("old text that the clear must remove\r\n\x1b[41mred\x1b[0m");
   for (int i = 0; i < 5; ++i) PrintText("", ItemEnd::EndOfLine);
   SetForeground(14);
@@ -182,11 +182,11 @@ TEST_F(TmuxPane, DialogueEditingScrollingAndWrapping) {
   FlushAndExpectAgreement("cleared with the labels drawn again");
 }
 
-TEST_F(TmuxPane, ShortTerminalShowsTheRowsAroundTheCursor) {
+TEST_F(TmuxPane, ShortTerminalShowsTheBottomRows) {
   Open(12, 70);
   TakeNoteOfScreen({40, 25}, {true, true});
   ClearScreen();
-  ResetRenderer({12, 70, true, false});
+  ResetRenderer({12, 70, true, ReadTerminalCapabilities("tmux-256color")});
   for (int row = 1; row <= 30; ++row) {
     PrintText("row " + std::to_string(row), ItemEnd::EndOfLine);
     if (row % 7 == 0) {
@@ -196,8 +196,8 @@ TEST_F(TmuxPane, ShortTerminalShowsTheRowsAroundTheCursor) {
   }
   ShowCursor(CursorShape::Normal);
   Flush();
-  // The window holds the cursor's row 24 at the bottom: model rows 13 to 24.
-  EXPECT_EQ(AwaitAgreement(13), "");
+  // The model's bottom rows, the label row last: model rows 14 to 25.
+  EXPECT_EQ(AwaitAgreement(14), "");
 }
 
 }  // namespace

@@ -68,13 +68,21 @@ TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
   EXPECT_EQ(Row(rows, 21), "                          press ENTER to finish");
   EXPECT_EQ(tmux.Cursor(), std::make_pair(48, 21));
   // Yellow (bright, 93) for the title, the entries and the result; light grey (37)
-  // for the headings and the closing prompt.
-  const Rows coloured = tmux.ColouredRows();
-  for (int r : {6, 11, 12, 13, 18}) {
-    EXPECT_NE(coloured[r - 1].find("\x1b[93m"), std::string::npos) << r << coloured[r - 1];
-  }
-  for (int r : {9, 16, 21}) {
-    EXPECT_EQ(coloured[r - 1].find("\x1b[93m"), std::string::npos) << r << coloured[r - 1];
+  // for the headings and the closing prompt; black behind every cell, although tmux
+  // erases in its own background.
+  const Emulator shown = tmux.Shown();
+  const auto text_foreground = [&shown](int r) {
+    for (const EmulatedCell& cell : shown.cells[static_cast<std::size_t>(r - 1)]) {
+      if (cell.glyph != U' ') return cell.foreground;
+    }
+    return 0;
+  };
+  for (int r : {6, 11, 12, 13, 18}) EXPECT_EQ(text_foreground(r), 93) << r;
+  for (int r : {9, 16, 21}) EXPECT_EQ(text_foreground(r), 37) << r;
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(shown.cells[r - 1][c - 1].background, 40) << r << "," << c;
+    }
   }
   EndWithEnter(tmux);
 }

@@ -12,7 +12,7 @@
 
 // PC colour to SGR foreground, as the terminal facts give it.
 constexpr int kSgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-constexpr int kSgrBackground[8] = {49, 44, 42, 46, 41, 45, 43, 47};
+constexpr int kSgrBackground[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 
 inline char32_t DecodeGlyph(std::string_view bytes) {
   const auto first = static_cast<unsigned char>(bytes[0]);
@@ -24,21 +24,24 @@ inline char32_t DecodeGlyph(std::string_view bytes) {
   return point;
 }
 
-inline std::string CellDisagreement(const EmulatedCell& shown, const DisplayCell& cell, bool utf8) {
+// colours: the terminal has them; without, every cell is in the terminal's own.
+inline std::string CellDisagreement(const EmulatedCell& shown, const DisplayCell& cell, bool utf8,
+                                    bool colours) {
   const bool blank = GlyphIsBlank(cell.code);
   const char32_t glyph = blank ? U' ' : DecodeGlyph(GlyphBytes(cell.code, utf8));
-  const int background = kSgrBackground[(cell.attribute >> 4) & 7];
+  const int background = colours ? kSgrBackground[(cell.attribute >> 4) & 7] : 49;
   if (shown.glyph != glyph) return "glyph of code " + std::to_string(cell.code);
   if (shown.background != background) return "background";
   if (blank) return {};
-  if (shown.foreground != kSgrForeground[cell.attribute & 15]) return "foreground";
-  if (shown.blink != ((cell.attribute & 128) != 0)) return "blink";
+  const int foreground = colours ? kSgrForeground[cell.attribute & 15] : 39;
+  if (shown.foreground != foreground) return "foreground";
+  if (shown.blink != (colours && (cell.attribute & 128) != 0)) return "blink";
   return {};
 }
 
 // Where the terminal shows the display memory, given the model row on its first row.
 inline std::string DisplayDisagreement(const Emulator& terminal, const DisplayMemory& display,
-                                       bool utf8, int top) {
+                                       bool utf8, int top, bool colours = true) {
   const int rows = std::min(display.rows, terminal.rows);
   const int columns = std::min(display.columns, terminal.columns);
   for (int row = 1; row <= terminal.rows; ++row) {
@@ -46,7 +49,7 @@ inline std::string DisplayDisagreement(const Emulator& terminal, const DisplayMe
       const EmulatedCell& shown = terminal.cells[row - 1][column - 1];
       std::string problem;
       if (row <= rows && column <= columns) {
-        problem = CellDisagreement(shown, display.cells[top + row - 2][column - 1], utf8);
+        problem = CellDisagreement(shown, display.cells[top + row - 2][column - 1], utf8, colours);
       } else if (shown.glyph != U' ' || shown.background != 49) {
         problem = "outside the model";
       }

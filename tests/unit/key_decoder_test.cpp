@@ -47,6 +47,7 @@ Key Named(KeyName name, std::uint8_t code = 0) {
 }
 const Key kIgnored = Named(KeyName::Ignored);
 const Key kAlt = Named(KeyName::AltBell);
+const Key kUnknown = Char(kUnknownCharacter);
 Key F(std::uint8_t number) {
   return Named(KeyName::Function, number);
 }
@@ -91,6 +92,9 @@ const std::vector<Case> kCases = {
     {"rxvt End", E + "[8~", {Named(KeyName::End)}},
     {"Ins", E + "[2~", {Named(KeyName::Insert)}},
     {"Del", E + "[3~", {Named(KeyName::Delete)}},
+    {"st Ins, keypad transmit off", E + "[4h", {Named(KeyName::Insert)}},
+    {"st Del, keypad transmit off", E + "[P", {Named(KeyName::Delete)}},
+    {"other modes set", E + "[3h", {kIgnored}},
     {"PgUp", E + "[5~", {Named(KeyName::PageUp)}},
     {"PgDn", E + "[6~", {Named(KeyName::PageDown)}},
     // Ctrl forms: xterm parameters and rxvt's own.
@@ -168,18 +172,24 @@ const std::vector<Case> kCases = {
     {"e acute", "\xc3\xa9", {Char(0x82)}},
     {"n tilde", "\xc3\xb1", {Char(0xA4)}},
     {"light shade", "\xe2\x96\x91", {Char(0xB0)}},
-    {"no-break space shows as a blank", "\xc2\xa0", {kIgnored}},
+    {"no-break space", "\xc2\xa0", {Char(0xFF)}},
     {"pi", "\xcf\x80", {Char(0xE3)}},
     {"heart is no Ctrl+C", "\xe2\x99\xa5", {kIgnored}},
-    {"euro has no code", "\xe2\x82\xac", {kIgnored}},
-    {"four-byte", "\xf0\x9f\x98\x80", {kIgnored}},
-    {"stray continuation", "\x80", {kIgnored}},
-    {"invalid lead", "\xff", {kIgnored}},
+    // A character without a glyph, and bytes that are not UTF-8, still type something.
+    {"euro has no code", "\xe2\x82\xac", {kUnknown}},
+    {"four-byte", "\xf0\x9f\x98\x80", {kUnknown}},
+    {"surrogate", "\xed\xa0\x80", {kUnknown}},
+    {"stray continuation", "\x80", {kUnknown}},
+    {"invalid lead", "\xff", {kUnknown}},
+    {"Latin-1 e acute between digits",
+     "1\xe9"
+     "2",
+     {Char('1'), kUnknown, Char('2')}},
     {"broken sequence",
      "\xc3"
      "a",
-     {kIgnored, Char('a')}},
-    {"cut short", "\xe2\x96", {kIgnored}},
+     {kUnknown, Char('a')}},
+    {"cut short", "\xe2\x96", {kUnknown}},
     // Keys back to back in one read.
     {"sequence then text", E + "[Ax", {Named(KeyName::Up), Char('x')}},
     {"text then sequence", "1" + E + "[D2", {Char('1'), Named(KeyName::Left), Char('2')}},
@@ -209,6 +219,39 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
   for (const Bytes& prefix : prefixes) {
     const std::vector<std::uint8_t> bytes(prefix.begin(), prefix.end());
     EXPECT_EQ(DecodeKey(bytes, false).consumed, 0u) << prefix.size();
+  }
+}
+
+// Outside a UTF-8 locale each byte above 127 is the character of that code; a
+// terminal that cannot place the cursor may send LF for Enter; the entry's key strings
+// come before the built-in forms.
+TEST(KeyDecoder, EncodingsAndTheTerminalsKeyStrings) {
+  const std::vector<TerminalKeyString> key_strings = {
+      {"\x1b[2~", Named(KeyName::Delete)},  // an entry that sends Del where others send Ins
+      {"\x1bOw", Named(KeyName::End)},
+  };
+  const struct {
+    const char* what;
+    KeyEncoding encoding;
+    Bytes bytes;
+    Key key;
+    std::size_t consumed;
+  } cases[] = {
+      {"Latin-1 e acute", {false}, "\xe9", Char(0xE9), 1},
+      {"byte 128", {false}, "\x80", Char(0x80), 1},
+      {"not UTF-8 there", {false}, "\xc3\xa9", Char(0xC3), 1},
+      {"Alt with a byte above 127", {false}, E + "\xe9", kIgnored, 2},
+      {"LF as Enter", {true, true}, "\n", Char(13), 1},
+      {"LF as Ctrl+J", {}, "\n", Char(10), 1},
+      {"entry's Del", {true, false, key_strings}, E + "[2~", Named(KeyName::Delete), 4},
+      {"entry's End over keypad 7", {true, false, key_strings}, E + "Ow", Named(KeyName::End), 3},
+      {"built-in forms still", {true, false, key_strings}, E + "[3~", Named(KeyName::Delete), 4},
+  };
+  for (const auto& test : cases) {
+    const std::vector<std::uint8_t> bytes(test.bytes.begin(), test.bytes.end());
+    const DecodedKey decoded = DecodeKey(bytes, false, test.encoding);
+    EXPECT_EQ(decoded.key, test.key) << test.what;
+    EXPECT_EQ(decoded.consumed, test.consumed) << test.what;
   }
 }
 

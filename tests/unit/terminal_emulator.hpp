@@ -1,6 +1,7 @@
 // A small strict terminal for the tests: it understands exactly the sequences a
 // renderer for an xterm-like terminal may send, and records anything else as an error,
 // including moves whose effect differs between terminals while a wrap is pending.
+// Erasing fills with the current background only where background_erase says so.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +21,7 @@ struct EmulatedCell {
 struct Emulator {
   int rows = 25;
   int columns = 80;
+  bool background_erase = true;
   std::vector<std::vector<EmulatedCell>> cells;  // [row - 1][column - 1]
   int row = 1;
   int column = 1;
@@ -31,6 +33,9 @@ struct Emulator {
   int cursor_style = 0;  // DECSCUSR
   int linux_cursor = 0;  // CSI ? n c
   int bells = 0;
+  bool cursor_keys_application = false;  // CSI ? 1 h
+  bool keypad_application = false;       // ESC =
+  char32_t last_glyph = 0;               // for CSI n b
   std::string errors;
   // Parser state.
   int state = 0;  // 0 ground, 1 after ESC, 2 in CSI
@@ -48,7 +53,7 @@ inline void Error(Emulator& terminal, const std::string& what) {
 
 inline EmulatedCell Blank(const Emulator& terminal) {
   EmulatedCell cell;
-  cell.background = terminal.pen.background;  // erasing uses the current background
+  if (terminal.background_erase) cell.background = terminal.pen.background;
   return cell;
 }
 
@@ -81,6 +86,7 @@ inline void Print(Emulator& terminal, char32_t glyph) {
   EmulatedCell cell = terminal.pen;
   cell.glyph = glyph;
   terminal.cells[terminal.row - 1][terminal.column - 1] = cell;
+  terminal.last_glyph = glyph;
   if (terminal.column == terminal.columns) {
     terminal.pending = true;
   } else {
@@ -123,7 +129,15 @@ inline void Sgr(Emulator& terminal, const std::vector<int>& numbers) {
   }
 }
 
+inline void CsiFinal(Emulator& terminal, char final_byte);
+
+// A repeat counts only straight after a character.
 inline void Csi(Emulator& terminal, char final_byte) {
+  CsiFinal(terminal, final_byte);
+  if (final_byte != 'b') terminal.last_glyph = 0;
+}
+
+inline void CsiFinal(Emulator& terminal, char final_byte) {
   const bool private_mode = !terminal.parameters.empty() && terminal.parameters[0] == '?';
   const std::string parameters = private_mode ? terminal.parameters.substr(1) : terminal.parameters;
   const std::vector<int> numbers = Numbers(parameters);
@@ -135,6 +149,8 @@ inline void Csi(Emulator& terminal, char final_byte) {
       terminal.cursor_visible = true;
     } else if (final_byte == 'l' && first == 25) {
       terminal.cursor_visible = false;
+    } else if (first == 1 && (final_byte == 'h' || final_byte == 'l')) {
+      terminal.cursor_keys_application = final_byte == 'h';
     } else if (final_byte == 'c') {
       terminal.linux_cursor = first;
     } else {
@@ -192,6 +208,17 @@ inline void Csi(Emulator& terminal, char final_byte) {
       }
       return;
     }
+    case 'X':
+      RelativeMoveCheck(terminal, final_byte);
+      for (int column = terminal.column; column < terminal.column + count; ++column) {
+        if (column <= terminal.columns)
+          terminal.cells[terminal.row - 1][column - 1] = Blank(terminal);
+      }
+      return;
+    case 'b':
+      if (terminal.last_glyph == 0) Error(terminal, "repeat without a character");
+      for (int step = 0; step < count; ++step) Print(terminal, terminal.last_glyph);
+      return;
     case 'K':
       if (first != 0) Error(terminal, "EL " + std::to_string(first));
       for (int column = terminal.column; column <= terminal.columns; ++column) {
@@ -233,6 +260,7 @@ inline void Csi(Emulator& terminal, char final_byte) {
 }
 
 inline void Control(Emulator& terminal, unsigned char byte) {
+  terminal.last_glyph = 0;
   switch (byte) {
     case '\r':
       terminal.column = 1;
@@ -274,6 +302,9 @@ inline void Feed(Emulator& terminal, std::string_view bytes) {
         terminal.state = 2;
         terminal.parameters.clear();
         terminal.intermediates.clear();
+      } else if (byte == '=' || byte == '>') {
+        terminal.keypad_application = byte == '=';
+        terminal.state = 0;
       } else {
         emulator_detail::Error(terminal, "ESC " + std::string(1, static_cast<char>(byte)));
         terminal.state = 0;

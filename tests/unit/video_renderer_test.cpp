@@ -20,7 +20,7 @@ struct TerminalSetting {
   int rows;
   int columns;
   bool utf8;
-  bool linux_console;
+  const char* entry;  // the terminfo entry in the system's database
 };
 
 class Renderer : public ::testing::Test {
@@ -29,8 +29,10 @@ class Renderer : public ::testing::Test {
     setting_ = setting;
     TakeNoteOfScreen(model, {true, true});
     ClearScreen();
-    ResetRenderer({setting.rows, setting.columns, setting.utf8, setting.linux_console});
+    capabilities_ = ReadTerminalCapabilities(setting.entry);
+    ResetRenderer({setting.rows, setting.columns, setting.utf8, capabilities_});
     terminal_ = MakeEmulator(setting.rows, setting.columns);
+    terminal_.background_erase = capabilities_.background_erase;
     // Whatever the terminal showed before must go.
     for (auto& line : terminal_.cells) {
       for (EmulatedCell& cell : line) cell.glyph = U'G';
@@ -47,18 +49,19 @@ class Renderer : public ::testing::Test {
     return bytes;
   }
 
-  // Fails unless the terminal agrees with the display memory for some window top.
+  // Fails unless the terminal agrees with the display memory: on a short terminal the
+  // model's bottom rows, or higher ones from the cursor's row while it stands above them.
   void ExpectAgreement(const std::string& context) {
     const DisplayMemory& display = Display();
     EXPECT_EQ(terminal_.errors, "") << context;
     const int rows = std::min(display.rows, terminal_.rows);
-    std::string first_problem;
-    for (int top = 1; top <= display.rows - rows + 1; ++top) {
-      const std::string problem = DisplayDisagreement(terminal_, display, setting_.utf8, top);
-      if (problem.empty()) return;
-      if (first_problem.empty()) first_problem = problem;
-    }
-    ADD_FAILURE() << context << ": " << first_problem;
+    const int top = std::clamp(display.cursor_row, 1, display.rows - rows + 1);
+    Emulator shown = terminal_;
+    // A terminal that cannot hide its cursor shows it throughout.
+    if (!capabilities_.cursor_visibility) shown.cursor_visible = display.cursor_shown;
+    const std::string problem =
+        DisplayDisagreement(shown, display, setting_.utf8, top, capabilities_.colours);
+    EXPECT_EQ(problem, "") << context << ", model row " << top << " on top";
   }
 
   void Type(const std::string& text) {
@@ -66,10 +69,11 @@ class Renderer : public ::testing::Test {
   }
 
   TerminalSetting setting_ = {};
+  TerminalCapabilities capabilities_ = {};
   Emulator terminal_;
 };
 
-constexpr TerminalSetting kXterm = {25, 80, true, false};
+constexpr TerminalSetting kXterm = {25, 80, true, "xterm-256color"};
 
 // The dialogue's first screen, then an entry edited as the line editor does it:
 // characters written from the changed place to the end of the text, the cursor
@@ -189,7 +193,7 @@ TEST_F(Renderer, PendingWrapOnTheLastTextRowAndTheBottomRow) {
 TEST_F(Renderer, EveryCodeShowsAsItsGlyphAndNoControlByteIsSent) {
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
-    Start({80, 25}, {25, 80, utf8, false});
+    Start({80, 25}, {25, 80, utf8, "xterm-256color"});
     SetEntryEcho(true);
     for (int code = 0; code < 256; ++code) {
       SetForeground(code % 32);
@@ -230,12 +234,13 @@ TEST(Glyphs, CodePage437Forms) {
 
 TEST_F(Renderer, CursorShapesAndVisibility) {
   const struct {
-    bool linux_console;
+    const char* entry;
     const char* normal;
     const char* insert;
-  } cases[] = {{false, "\x1b[3 q", "\x1b[1 q"}, {true, "\x1b[?2c", "\x1b[?4c"}};
+  } cases[] = {{"xterm-256color", "\x1b[3 q", "\x1b[1 q"}, {"linux", "\x1b[?2c", "\x1b[?4c"}};
   for (const auto& test : cases) {
-    Start({80, 25}, {25, 80, true, test.linux_console});
+    const bool linux_console = std::string(test.entry) == "linux";
+    Start({80, 25}, {25, 80, true, test.entry});
     ShowCursor(CursorShape::Normal);
     EXPECT_NE(Flush().find(test.normal), std::string::npos);
     ShowCursor(CursorShape::Insert);
@@ -246,44 +251,93 @@ TEST_F(Renderer, CursorShapesAndVisibility) {
     EXPECT_EQ(Flush(), "\x1b[?25h");
     EXPECT_EQ(Flush(), "");
     ExpectAgreement("shapes");
-    EXPECT_EQ(test.linux_console ? terminal_.linux_cursor : terminal_.cursor_style,
-              test.linux_console ? 4 : 1);
+    EXPECT_EQ(linux_console ? terminal_.linux_cursor : terminal_.cursor_style,
+              linux_console ? 4 : 1);
   }
 }
 
-TEST_F(Renderer, BellGoesWithTheNextFlushOnly) {
+TEST_F(Renderer, EachBellRingsWithTheNextFlushOnly) {
   Start({80, 25}, kXterm);
   Flush();
   SoundBell();
   EXPECT_EQ(Flush(), "\a");
   EXPECT_EQ(Flush(), "");
-  EXPECT_EQ(terminal_.bells, 1);
+  for (int i = 0; i < 5; ++i) SoundBell();
+  EXPECT_EQ(Flush(), "\a\a\a\a\a");
+  EXPECT_EQ(terminal_.bells, 6);
 }
 
-TEST_F(Renderer, RestoreLeavesTheCursorBelowTheDialogue) {
+// Keypad transmit mode is on while keys are read and off once the terminal is given
+// back; the cursor shape is reset as the entry says, or left alone where it says
+// nothing; from the shell's line down the terminal has its own colours again.
+TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
+  const struct {
+    const char* entry;
+    bool keypad;
+    bool cursor_keys;
+    int cursor_style;  // after the restore
+  } cases[] = {
+      {"xterm-256color", true, true, 2},
+      {"rxvt-unicode-256color", true, false, 0},  // no reset, so no shapes were sent
+      {"tmux-256color", true, true, 2},
+      {"linux", false, false, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.entry);
+    Start({80, 25}, {25, 80, true, test.entry});
+    PrintText("Press Enter", ItemEnd::Semicolon);
+    ShowCursor(CursorShape::Insert);
+    Flush();
+    EXPECT_EQ(terminal_.keypad_application, test.keypad);
+    EXPECT_EQ(terminal_.cursor_keys_application, test.cursor_keys);
+    std::string restore;
+    RenderRestore(Display(), restore);
+    Feed(terminal_, restore);
+    EXPECT_EQ(terminal_.errors, "");
+    EXPECT_FALSE(terminal_.keypad_application);
+    EXPECT_FALSE(terminal_.cursor_keys_application);
+    EXPECT_TRUE(terminal_.cursor_visible);
+    EXPECT_EQ(terminal_.cursor_style, test.cursor_style);
+    EXPECT_EQ(terminal_.linux_cursor, 0);
+    EXPECT_EQ(terminal_.region_top, 1);
+    EXPECT_EQ(terminal_.region_bottom, 25);
+    EXPECT_EQ(terminal_.pen.foreground, 39);
+    EXPECT_EQ(terminal_.pen.background, 49);
+    EXPECT_EQ(terminal_.row, 2);  // a fresh line after the open one
+    EXPECT_EQ(terminal_.column, 1);
+    for (int row = 2; row <= 25; ++row) {
+      for (const EmulatedCell& cell : terminal_.cells[row - 1]) {
+        ASSERT_EQ(cell.background, 49) << row;
+      }
+    }
+  }
+}
+
+// The last line break scrolls: the shell's line after it still has the terminal's
+// colours, and a restore from the start of a line stays on it.
+TEST_F(Renderer, RestoreAfterAScrollingLineBreak) {
   Start({80, 25}, kXterm);
+  SetCursorPosition(24, 1);
+  PrintText("last", ItemEnd::EndOfLine);
   PrintText("Press Enter", ItemEnd::Semicolon);
-  ShowCursor(CursorShape::Insert);
+  ShowCursor(CursorShape::Normal);
   Flush();
   std::string restore;
   RenderRestore(Display(), restore);
   Feed(terminal_, restore);
-  EXPECT_EQ(terminal_.errors, "");
-  EXPECT_TRUE(terminal_.cursor_visible);
-  EXPECT_EQ(terminal_.cursor_style, 0);
-  EXPECT_EQ(terminal_.region_top, 1);
-  EXPECT_EQ(terminal_.region_bottom, 25);
-  EXPECT_EQ(terminal_.pen.foreground, 39);
-  EXPECT_EQ(terminal_.row, 2);  // a fresh line after the open one
-  EXPECT_EQ(terminal_.column, 1);
+  EXPECT_EQ(terminal_.row, 25);
+  EXPECT_EQ(EmulatedRowText(terminal_, 23).substr(0, 4), "last");
+  for (const EmulatedCell& cell : terminal_.cells[24]) EXPECT_EQ(cell.background, 49);
 
-  LineBreak();
+  Start({80, 25}, kXterm);
+  PrintText("done", ItemEnd::EndOfLine);
   Flush();
   restore.clear();
   RenderRestore(Display(), restore);
   Feed(terminal_, restore);
-  EXPECT_EQ(terminal_.row, 2);  // already at the start of a line
+  EXPECT_EQ(terminal_.row, 2);
   EXPECT_EQ(terminal_.column, 1);
+  for (const EmulatedCell& cell : terminal_.cells[1]) EXPECT_EQ(cell.background, 49);
 }
 
 // Random operations on terminals of many shapes; the terminal must agree with the
@@ -293,19 +347,21 @@ TEST_F(Renderer, AgreesAfterEveryFlushOfRandomOperations) {
     ScreenSize model;
     TerminalSetting terminal;
   } cases[] = {
-      {{80, 25}, {25, 80, true, false}}, {{80, 25}, {30, 100, true, false}},
-      {{80, 25}, {25, 80, false, true}}, {{40, 25}, {25, 79, true, false}},
-      {{80, 43}, {43, 80, true, false}}, {{80, 50}, {50, 80, true, true}},
-      {{80, 25}, {20, 80, true, false}}, {{80, 25}, {10, 30, true, false}},
-      {{40, 25}, {3, 20, false, false}},
+      {{80, 25}, {25, 80, true, "xterm-256color"}}, {{80, 25}, {30, 100, true, "tmux-256color"}},
+      {{80, 25}, {25, 80, false, "linux"}},         {{40, 25}, {25, 79, true, "xterm-256color"}},
+      {{80, 43}, {43, 80, true, "tmux-256color"}},  {{80, 50}, {50, 80, true, "linux"}},
+      {{80, 25}, {20, 80, true, "xterm-256color"}}, {{80, 25}, {24, 80, true, "tmux-256color"}},
+      {{80, 25}, {10, 30, true, "tmux-256color"}},  {{40, 25}, {3, 20, false, "xterm-256color"}},
+      {{80, 25}, {24, 80, true, "vt220"}},          {{80, 25}, {30, 90, false, "vt100"}},
   };
   std::mt19937 random(20261231);
   const auto below = [&random](int limit) {
     return static_cast<int>(random() % static_cast<unsigned>(limit));
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(testing::Message() << test.model.width << "x" << test.model.rows << " on "
-                                    << test.terminal.columns << "x" << test.terminal.rows);
+    SCOPED_TRACE(testing::Message()
+                 << test.model.width << "x" << test.model.rows << " on " << test.terminal.columns
+                 << "x" << test.terminal.rows << " " << test.terminal.entry);
     Start(test.model, test.terminal);
     const int width = test.model.width;
     const int rows = test.model.rows;
@@ -388,10 +444,11 @@ TEST_F(Renderer, ResizeRedrawsWhatFits) {
   ShowCursor(CursorShape::Normal);
   Flush();
   ExpectAgreement("before");
-  for (const TerminalSetting setting :
-       {TerminalSetting{20, 60, true, false}, TerminalSetting{40, 120, true, false},
-        TerminalSetting{25, 80, true, false}}) {
-    ResetRenderer({setting.rows, setting.columns, setting.utf8, setting.linux_console});
+  for (const TerminalSetting setting : {TerminalSetting{20, 60, true, "xterm-256color"},
+                                        TerminalSetting{40, 120, true, "xterm-256color"},
+                                        TerminalSetting{25, 80, true, "xterm-256color"}}) {
+    ResetRenderer(
+        {setting.rows, setting.columns, setting.utf8, ReadTerminalCapabilities(setting.entry)});
     setting_ = setting;
     terminal_ = MakeEmulator(setting.rows, setting.columns);
     for (auto& line : terminal_.cells) line.assign(setting.columns, EmulatedCell{U'R'});

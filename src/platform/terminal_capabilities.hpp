@@ -1,0 +1,45 @@
+// What differs between terminals, read once from the terminfo entry of TERM: which
+// kinds of sequence the renderer may send, the strings for keypad mode and the cursor
+// reset, and the key strings the entry gives. Without an entry, xterm's forms.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.hpp"
+
+// A key of the terminal's entry: the bytes it sends for it.
+
+struct TerminalKeyString {
+  std::string bytes;
+  Key key;
+};
+
+struct TerminalCapabilities {
+  bool place_cursor;         // cup: without it no escape sequence is sent at all
+  bool background_erase;     // bce: erasing fills with the current background
+  bool colours;              // at least the eight ANSI colours
+  bool move_to_column;       // hpa, CSI n G
+  bool move_to_row;          // vpa, CSI n d
+  bool insert_delete;        // ich and dch, CSI n @ and CSI n P
+  bool erase_characters;     // ech, CSI n X
+  bool repeat_character;     // rep, CSI n b
+  bool scroll_count;         // indn, CSI n S
+  bool cursor_visibility;    // civis and cnorm, CSI ? 25 l and h
+  bool linux_cursor_forms;   // the Linux console's CSI ? n c instead of CSI n SP q
+  std::string keypad_on;     // smkx
+  std::string keypad_off;    // rmkx
+  std::string cursor_reset;  // Se, or the Linux console's default form; may be empty
+  std::vector<TerminalKeyString> keys;
+};
+
+// The entry of TERM, read once.
+const TerminalCapabilities& CurrentTerminalCapabilities();
+// Whether the terminal's characters are UTF-8: a locale whose name says so counts,
+// even where the system lacks that locale, else the codeset of the locale set.
+bool TerminalUsesUtf8();
+
+// The entry of the terminal named term (nullptr: TERM). Without one, xterm's forms.
+TerminalCapabilities ReadTerminalCapabilities(const char* term);
+// What is sent when no entry describes the terminal.
+TerminalCapabilities XtermCapabilities();

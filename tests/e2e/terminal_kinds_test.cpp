@@ -1,0 +1,194 @@
+// The whole program on pseudo-terminals of several kinds, as their terminfo entries
+// and locales describe them: what the program sends is read through the test terminal.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "../unit/terminal_emulator.hpp"
+#include "program_runs.hpp"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kLabels =
+    "1       2       3       4       5       6       7       8       9       10";
+
+std::string TrimRight(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// The run on a pty of rows x 80, up to its first prompt.
+PtyRun StartRun(int rows, const Environment& environment) {
+  PtyRun run = StartOnPty(rows, 80, environment);
+  EXPECT_TRUE(ReadPtyUntil(run, "grados"));
+  ReadPtyQuiet(run, milliseconds(150));
+  return run;
+}
+
+// Sends keys and waits until the answer is complete.
+void Send(PtyRun& run, const std::string& keys) {
+  SendToPty(run, keys);
+  ReadPtyQuiet(run, milliseconds(150));
+}
+
+// Everything sent so far, played on a terminal of that size.
+Emulator Played(const PtyRun& run, int rows, bool background_erase) {
+  Emulator terminal = MakeEmulator(rows, 80);
+  terminal.background_erase = background_erase;
+  Feed(terminal, run.output);
+  return terminal;
+}
+
+// Ends the run by a break and a key of the return prompt; the exit code.
+int EndRun(PtyRun& run) {
+  Send(run, "\x03");
+  for (int i = 0; i < 10; ++i) Send(run, "x");
+  return FinishPty(run);
+}
+
+// Every cell of the screen black, on terminals whose erase does and does not give the
+// current background; the text in its colours; the label row shown by Ctrl+T.
+TEST(TerminalKinds, BlackBehindEveryCellWithAndWithoutBackgroundErase) {
+  for (const auto& [entry, erase] : {std::pair{"xterm-256color", true}, {"tmux-256color", false}}) {
+    SCOPED_TRACE(entry);
+    PtyRun run = StartRun(25, {{"TERM", entry}, {"LC_ALL", "C.UTF-8"}});
+    Send(run, "12\x14");
+    const Emulator terminal = Played(run, 25, erase);
+    EXPECT_EQ(terminal.errors, "");
+    EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 11)), "          grados..... 12");
+    EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 25)), kLabels);
+    EXPECT_EQ(terminal.cells[5][10].foreground, 93);
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(terminal.cells[row - 1][column - 1].background, 40) << row << "," << column;
+      }
+    }
+    EXPECT_EQ(EndRun(run), 0);
+  }
+}
+
+// An 80x24 terminal shows the model's 24 bottom rows: the dialogue and the label row.
+TEST(TerminalKinds, ShortTerminalShowsTheLabelRowOnItsBottomRow) {
+  PtyRun run = StartRun(24, {});
+  Send(run, "12\x14");
+  const Emulator terminal = Played(run, 24, true);
+  EXPECT_EQ(terminal.errors, "");
+  EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 5)),
+            "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), "          grados..... 12");
+  EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 24)), kLabels);
+  EXPECT_EQ(terminal.row, 10);
+  EXPECT_EQ(terminal.column, 25);
+  EXPECT_EQ(EndRun(run), 0);
+}
+
+TEST(TerminalKinds, EachBellOfOneReadRings) {
+  PtyRun run = StartRun(25, {});
+  SendToPty(run, "\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A");  // five Up keys in one read
+  const std::string answer = ReadPtyQuiet(run, milliseconds(150));
+  EXPECT_EQ(std::count(answer.begin(), answer.end(), '\a'), 5);
+  EXPECT_EQ(EndRun(run), 0);
+}
+
+// A character that is no digit never vanishes from the entry: the entry is refused.
+TEST(TerminalKinds, CharactersBeyondAsciiAreTypedInEveryLocale) {
+  const struct {
+    const char* locale;
+    std::string typed;
+  } cases[] = {
+      {"C",
+       "1\xe9"
+       "2"},  // Latin-1 e acute, as xterm sends it there
+      {"C.UTF-8",
+       "1\xe2\x82\xac"
+       "2"},  // the euro sign has no glyph
+      {"C.UTF-8",
+       "1\xe9"
+       "2"},  // not UTF-8
+      {"en_US.UTF-8",
+       "1\xc3\xa9"
+       "2"},  // a UTF-8 locale this system may lack
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.locale + (" " + test.typed));
+    PtyRun run = StartRun(25, {{"LANG", test.locale}});
+    Send(run, test.typed + "\r");
+    EXPECT_NE(run.output.find("Redo from start"), std::string::npos);
+    EXPECT_EQ(EndRun(run), 0);
+  }
+}
+
+// st sends CSI 4 h for Ins and CSI P for Del until keypad transmit mode is on.
+TEST(TerminalKinds, StKeysInBothKeypadModes) {
+  PtyRun run = StartRun(25, {{"TERM", "st-256color"}});
+  const auto entry_row = [&run] { return TrimRight(EmulatedRowText(Played(run, 25, true), 11)); };
+  Send(run,
+       "12\x1b[H\x1b[4h"
+       "3");
+  EXPECT_EQ(entry_row(), "          grados..... 312");
+  Send(run, "\x1b[P");
+  EXPECT_EQ(entry_row(), "          grados..... 32");
+  Send(run, "\x1b[3~");
+  EXPECT_EQ(entry_row(), "          grados..... 3");
+  const Emulator terminal = Played(run, 25, true);
+  EXPECT_EQ(terminal.errors, "");
+  EXPECT_TRUE(terminal.keypad_application);
+  EXPECT_TRUE(terminal.cursor_keys_application);
+  EXPECT_EQ(EndRun(run), 0);
+  const Emulator after = Played(run, 25, true);
+  EXPECT_FALSE(after.keypad_application);
+  EXPECT_FALSE(after.cursor_keys_application);
+}
+
+// A terminal that cannot place the cursor gets the text as a stream would, without
+// one escape sequence; LF serves as Enter; the modes are given back as they were.
+TEST(TerminalKinds, DumbTerminalGetsNoEscapeSequence) {
+  termios fresh{};
+  {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    tcgetattr(slave, &fresh);
+    close(master);
+    close(slave);
+  }
+  PtyRun run = StartOnPty(25, 80, {{"TERM", "dumb"}});
+  ASSERT_TRUE(ReadPtyUntil(run, "grados"));
+  for (const char* line : {"45\r", "30\n", "15\r", "\r"}) Send(run, line);
+  termios after{};
+  EXPECT_EQ(FinishPty(run, nullptr, &after), 0);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.output.find("          3 Hs.    2 Min.    1 Sec.\r\n"), std::string::npos);
+  EXPECT_EQ(after.c_iflag, fresh.c_iflag);
+  EXPECT_EQ(after.c_oflag, fresh.c_oflag);
+  EXPECT_EQ(after.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(after.c_cflag, fresh.c_cflag);
+}
+
+// vt100 and vt220 have no colours: the only SGR sent is the reset.
+TEST(TerminalKinds, NoColourSequencesWithoutColours) {
+  for (const char* entry : {"vt100", "vt220"}) {
+    SCOPED_TRACE(entry);
+    PtyRun run = StartRun(24, {{"TERM", entry}});
+    Send(run, "12");
+    const Emulator terminal = Played(run, 24, false);
+    EXPECT_EQ(terminal.errors, "");
+    EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), "          grados..... 12");
+    EXPECT_EQ(EndRun(run), 0);
+    for (std::size_t at = run.output.find("\x1b["); at != std::string::npos;
+         at = run.output.find("\x1b[", at + 2)) {
+      const std::size_t end = run.output.find_first_not_of("0123456789;?", at + 2);
+      if (end != std::string::npos && run.output[end] == 'm') {
+        EXPECT_EQ(run.output.substr(at, end - at + 1), "\x1b[0m");
+      }
+    }
+  }
+}
+
+}  // namespace
