@@ -1,0 +1,49 @@
+# What an installation holds besides the program, and the Debian package made of it
+# with `cpack -G DEB`: the manual page and the changelog gzipped as Debian wants them,
+# the copyright file, and the library dependencies found by dpkg-shlibdeps.
+include(GNUInstallDirs)
+
+set(zephorin_maintainer "zephorin maintainers <maintainers@zephorin.invalid>")
+
+# The package version is the project's; the changelog must have an entry for it.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^zephorin \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "doc/changelog has no entry for version ${PROJECT_VERSION} at its top")
+endif()
+
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(zephorin_gzipped)
+foreach(document doc/zephorin.1 doc/changelog)
+  get_filename_component(name ${document} NAME)
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/doc/${name})
+  # -n leaves out the name and time stamp, so the package is the same on every build.
+  add_custom_command(
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${document} ${copy}
+    COMMAND ${GZIP_PROGRAM} -9nf ${copy}
+    DEPENDS ${document}
+    VERBATIM)
+  list(APPEND zephorin_gzipped ${copy}.gz)
+endforeach()
+add_custom_target(zephorin_documents ALL DEPENDS ${zephorin_gzipped})
+
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/zephorin.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_CONTACT ${zephorin_maintainer})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a longitude in degrees of arc to hours of time")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zephorin asks for a longitude in degrees, minutes and seconds of arc on a
+text screen and shows it as hours, minutes and seconds of time, at 15
+degrees of arc to the hour. Entries are typed and edited with a small line
+editor; with standard input and output redirected, the same dialogue runs
+over the files.")
+include(CPack)
