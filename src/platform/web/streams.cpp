@@ -1,0 +1,33 @@
+// In the page both standard streams are the console, the terminal of the page. The
+// program writes to standard output only when it is not the console, so what reaches
+// it here goes to the browser's console log. Bytes are read from standard input only by
+// the POSIX keyboard.
+#include "platform/streams.hpp"
+
+#include <emscripten.h>
+
+namespace {
+
+// clang-format off
+EM_JS(void, PageConsoleLog, (const std::uint8_t* bytes, std::size_t count), {
+  console.log(new TextDecoder("latin1").decode(HEAPU8.subarray(bytes, bytes + count)));
+});
+// clang-format on
+
+}  // namespace
+
+void PrepareStandardStreams() {}
+
+bool StandardOutputIsConsole() {
+  return true;
+}
+bool StandardInputIsConsole() {
+  return true;
+}
+
+// The page's terminal takes every write; there is no device to fail.
+void SetDeviceErrorHandler(DeviceErrorHandler) {}
+
+void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
+  if (count > 0) PageConsoleLog(bytes, count);
+}

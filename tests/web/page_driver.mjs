@@ -1,0 +1,104 @@
+// Drives the page in Debian's chromium without a head: launching, reading the page's
+// terminal buffer, waiting for what the program shows, pressing keys.
+import { createRequire } from 'node:module';
+
+const require = createRequire(new URL('../../web/package.json', import.meta.url));
+const puppeteer = require('puppeteer-core');
+
+const kStepTimeout = 10000;
+
+export async function launchBrowser(userDataDir) {
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${userDataDir}`];
+  // Chromium's sandbox cannot start as root; users are not root.
+  if (process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args,
+  });
+}
+
+// A page that fails the test on any script error and on any request off the site.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const origin = new URL(url).origin;
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    if (!request.url().startsWith(origin) && !request.url().startsWith('data:')) {
+      problems.push(`request off the site: ${request.url()}`);
+    }
+  });
+  page.problems = problems;
+  await page.setViewport({ width: 1024, height: 640 });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.evaluate(() => {
+    window.bells = 0;
+    terminal.onBell(() => { window.bells += 1; });
+  });
+  return page;
+}
+
+// The 25 rows as text, trailing blanks cut.
+export function screenRows(page) {
+  return page.evaluate(() => {
+    const buffer = terminal.buffer.active;
+    return Array.from({ length: terminal.rows },
+      (_, row) => buffer.getLine(buffer.viewportY + row).translateToString().trimEnd());
+  });
+}
+
+// The palette colour of a cell (row and column from 1), -1 for the default colour.
+export function cellColour(page, row, column) {
+  return page.evaluate((row, column) => {
+    const buffer = terminal.buffer.active;
+    const cell = buffer.getLine(buffer.viewportY + row - 1).getCell(column - 1);
+    return cell.isFgDefault() ? -1 : cell.getFgColor();
+  }, row, column);
+}
+
+export async function waitForRows(page, predicate, what) {
+  const deadline = Date.now() + kStepTimeout;
+  for (;;) {
+    const rows = await screenRows(page);
+    if (predicate(rows)) return rows;
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}; the screen:\n${rows.join('\n')}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+export function statusText(page) {
+  return page.$eval('#status', (element) => element.textContent);
+}
+
+export async function waitForEnd(page) {
+  await page.waitForFunction(
+    () => document.getElementById('status').textContent.includes('has ended'),
+    { timeout: kStepTimeout });
+}
+
+// Keys as the page's keyboard gives them: a string types its characters, an array is
+// one key with its modifiers first (['Home'], ['Control', 'ArrowLeft']).
+export async function pressKeys(page, keys) {
+  for (const key of keys) {
+    if (Array.isArray(key)) {
+      const modifiers = key.slice(0, -1);
+      for (const modifier of modifiers) await page.keyboard.down(modifier);
+      await page.keyboard.press(key.at(-1));
+      for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
+    } else {
+      await page.keyboard.type(key);
+    }
+  }
+}
+
+// Until the program has ended, or waits for a key with nothing typed ahead and no
+// sequence pending (a wait without a time limit); and the terminal shows all it got.
+export async function waitForIdle(page) {
+  await page.waitForFunction(
+    () => output.pending === 0 &&
+      (keys.ended || (keys.waiter?.timer === null && keys.bytes.length === 0)),
+    { timeout: kStepTimeout, polling: 10 });
+}

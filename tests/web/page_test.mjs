@@ -1,0 +1,262 @@
+// The page in a real browser: whole dialogues typed on the page's keyboard, the keys
+// of the line editor, the break, NO87 as a query parameter, and random entries against
+// the native program. Needs ZEPHORIN_PAGE_URL (the site served), ZEPHORIN_NATIVE (the
+// native binary) and ZEPHORIN_ARTIFACTS (where the screenshots go).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  cellColour, launchBrowser, openPage, pressKeys, screenRows, statusText, waitForEnd,
+  waitForIdle, waitForRows,
+} from './page_driver.mjs';
+
+const pageUrl = process.env.ZEPHORIN_PAGE_URL;
+const nativeProgram = process.env.ZEPHORIN_NATIVE;
+const artifacts = process.env.ZEPHORIN_ARTIFACTS;
+
+const kTitle = '          CONVERSION LONGITUD DE GRADOS A HORAS';
+const kEntryHeading = '          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO';
+const kResultHeading = '          VALOR EN HORAS, MINUTOS y SEGUNDOS DE TIEMPO';
+const kDegrees = '          grados..... ';
+const kMinutes = '          minutos.... ';
+const kSeconds = '          segundos... ';
+const kClosing = '                          press ENTER to finish';
+const kBrightYellow = 11;
+const kLightGrey = 7;
+
+const userDataDir = mkdtempSync(join(tmpdir(), 'zephorin-chromium-'));
+let browser;
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  browser = await launchBrowser(userDataDir);
+});
+after(async () => {
+  await browser?.close();
+  rmSync(userDataDir, { recursive: true, force: true });
+});
+
+async function freshPage(query = '') {
+  const page = await openPage(browser, pageUrl + query);
+  await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
+  return page;
+}
+
+function resultRow(rows) {
+  return rows.find((row) => row.endsWith('Sec.'));
+}
+
+describe('a whole run', () => {
+  test('a refused entry, an edit with Ins and Home, the three values and Enter', async () => {
+    const page = await freshPage();
+    await page.screenshot({ path: join(artifacts, 'first-screen.png') });
+    const cursorShape = () => page.evaluate(() => terminal.options.cursorStyle);
+    assert.equal(await cursorShape(), 'underline');
+    await pressKeys(page, ['abc', ['Enter'], '5', ['Home'], ['Insert']]);
+    await waitForIdle(page);
+    assert.equal(await cursorShape(), 'block');
+    await pressKeys(page, ['4', ['Enter'], '30', ['Enter'], '15', ['Control', 'm']]);
+    const rows = await waitForRows(page, (rows) => rows[23] === kClosing, 'the closing prompt');
+    await page.screenshot({ path: join(artifacts, 'result.png') });
+    assert.deepEqual(rows.slice(0, 24), [
+      '', '', '', '', '', kTitle, '', '', kEntryHeading, '',
+      `${kDegrees}abc`, '', 'Redo from start', `${kDegrees}45`, `${kMinutes}30`,
+      `${kSeconds}15`, '', '', kResultHeading, '',
+      '          3 Hs.    2 Min.    1 Sec.', '', '', kClosing,
+    ]);
+    assert.equal(await cellColour(page, 6, 11), kBrightYellow);
+    assert.ok([kLightGrey, -1].includes(await cellColour(page, 9, 11)));
+    assert.equal(await cellColour(page, 21, 11), kBrightYellow);
+    assert.ok([kLightGrey, -1].includes(await cellColour(page, 24, 27)));
+
+    await pressKeys(page, [['Enter']]);
+    await waitForEnd(page);
+    assert.equal(resultRow(await screenRows(page)), '          3 Hs.    2 Min.    1 Sec.');
+
+    // Loaded once, the page runs again without the network.
+    await page.setOfflineMode(true);
+    await pressKeys(page, [' ']);
+    const again = await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(),
+      'the second run');
+    assert.equal(again[5], kTitle);
+    assert.equal(resultRow(again), undefined);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('Ctrl+C breaks the run and the next key after the prompt ends it', async () => {
+    const page = await freshPage();
+    await pressKeys(page, ['12', ['Home'], ['Control', 'c']]);
+    const rows = await waitForRows(page, (rows) => rows.includes('Hit any key to return to system'),
+      'the return prompt');
+    assert.equal(rows[10], `${kDegrees}12*Break*`);
+    assert.equal(rows[11], 'Hit any key to return to system');
+    assert.doesNotMatch(await statusText(page), /ended/);
+    // A key typed during the short pause before the wait is dropped.
+    await waitForIdle(page);
+    await pressKeys(page, ['x']);
+    await waitForEnd(page);
+    await pressKeys(page, ['y']);
+    await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd() && rows[11] === '',
+      'a fresh run');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('NO87 in the query: software arithmetic, its text never on the screen', async () => {
+    const page = await freshPage('?NO87=' + encodeURIComponent('\x1b[2Jhola'));
+    await pressKeys(page, ['100', ['Enter'], '0', ['Enter'], '0', ['Enter'], ['Enter']]);
+    await waitForEnd(page);
+    const rows = await screenRows(page);
+    assert.equal(resultRow(rows), '          6 Hs.    39 Min.    59.999 Sec.');
+    assert.ok(rows.every((row) => !row.includes('hola')));
+    assert.equal(await page.evaluate(() => window.bells), 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+describe("the line editor's keys through the page's keyboard", () => {
+  // Each case starts from an empty degrees entry in overwrite mode; Esc clears it after.
+  const kCases = [
+    { keys: ['12345', ['Home'], ['Delete']], text: '2345' },
+    { keys: ['1234', ['ArrowLeft'], ['ArrowLeft'], ['Backspace']], text: '134' },
+    { keys: ['1234', ['Control', 'h']], text: '123' },
+    { keys: ['12', ['Home'], ['End'], '3'], text: '123' },
+    { keys: ['ab cd', ['Control', 'ArrowLeft'], ['Control', 'ArrowLeft'], ['Insert'], 'X'],
+      text: 'Xab cd' },
+    { keys: ['ab cd', ['Home'], ['Control', 'ArrowRight'], 'Z'], text: 'ab Zd' },
+    { keys: ['12345', ['Home'], ['ArrowRight'], ['Control', 'End']], text: '1' },
+    { keys: ['12', ['Tab'], '3'], text: '12      3' },
+    { keys: ['12', ['ArrowRight'], '3'], text: '12 3' },
+    { keys: ['12', ['Control', 'k'], ['Control', 'r'], '0'], text: '012' },
+    { keys: ['ab cd', ['Control', 'b'], ['Control', 'b'], ['Control', 'f'], 'Z'], text: 'ab Zd' },
+    { keys: ['123', ['Control', ']'], ['Control', ']'], ['Control', '\\'], 'x'], text: '12x' },
+    { keys: ['123', ['Control', 'k'], ['Control', 'n'], '4'], text: '1234' },
+    { keys: ['12345', ['Home'], ['ArrowRight'], ['Control', 'e']], text: '1' },
+    { keys: ['99', ['Control', 'u'], '8'], text: '8' },
+    // Control codes typed as characters show as their screen symbols.
+    { keys: ['1', ...[...'adopqsvwxyz'].map((letter) => ['Control', letter])],
+      text: '1\u263a\u2666\u263c\u25ba\u25c4\u203c\u25ac\u21a8\u2191\u2193\u2192' },
+    { keys: ['1é'], text: '1é' },
+    { keys: ['99', ['Escape']], text: '' },
+    { keys: ['5', ['ArrowUp'], ['ArrowDown'], ['PageUp'], ['PageDown'], ['Control', 'Home'],
+      ['Shift', 'Tab'], ['Alt', 'x'], ['Shift', 'F3'], ['Control', 'g']], text: '5', bells: 9 },
+    { keys: ['4', ['Control', '2'], ['Alt', '1'], ['Alt', 'Minus'], ['Alt', '='], ['Control', 'l'],
+      ['Control', '6'], ['Control', 'Minus'], ['Control', 'PageUp'], ['Control', 'PageDown'],
+      ['Alt', 'F2'], ['Control', 'F5'], ['Control', 'Shift', 'Minus'], ['Control', 'Shift', '6']],
+      text: '4', bells: 13 },
+    // Keys the program does nothing with; the plain function keys stay the browser's.
+    { keys: ['6', ['Control', 'j'], ['Alt', 'ArrowUp'], ['F1'], ['F2'], ['F10']], text: '6' },
+  ];
+
+  let page;
+  before(async () => { page = await freshPage(); });
+  after(async () => { await page.close(); });
+
+  for (const { keys, text, bells = 0 } of kCases) {
+    test(`${JSON.stringify(keys)} gives "${text}"`, async () => {
+      await page.evaluate(() => { window.bells = 0; });
+      try {
+        await pressKeys(page, keys);
+        await waitForIdle(page);
+        assert.equal((await screenRows(page))[10], (kDegrees + text).trimEnd());
+        assert.equal(await page.evaluate(() => window.bells), bells);
+      } finally {
+        await pressKeys(page, [['Escape']]);
+        await waitForIdle(page);
+      }
+      assert.equal((await screenRows(page))[10], kDegrees.trimEnd());
+    });
+  }
+
+  test('a pasted sequence too long to decode is dropped up to its end', async () => {
+    await page.evaluate(() => terminal.paste(`5\x1b[${'1'.repeat(300)}~6`));
+    await waitForIdle(page);
+    assert.equal((await screenRows(page))[10], `${kDegrees}56`);
+    await pressKeys(page, [['Escape']]);
+    await waitForIdle(page);
+  });
+
+  test('Ctrl+T shows and removes the label row', async () => {
+    await pressKeys(page, [['Control', 't']]);
+    const shown = await waitForRows(page, (rows) => rows[24] !== '', 'the label row');
+    assert.equal(shown[24], Array.from({ length: 10 }, (_, k) => String(k + 1).padEnd(8)).join('')
+      .trimEnd());
+    await pressKeys(page, [['Control', 't']]);
+    await waitForRows(page, (rows) => rows[24] === '', 'the label row removed');
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+// A small seeded generator, so that a failing entry can be typed again.
+function randomSource(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Entries of every form the grammar has, now and then a refused one or an overflow.
+function randomEntry(random) {
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const digits = (most) => String(Math.floor(random() * 10 ** (1 + Math.floor(random() * most))));
+  const sign = () => pick(['', '', '-', '+']);
+  switch (Math.floor(random() * 8)) {
+    case 0: return `${sign()}${digits(3)}`;
+    case 1: return `${sign()}${digits(3)}.${digits(6)}`;
+    case 2: return `${sign()}${digits(2)}.${digits(3)}${pick(['E', 'e', 'D'])}${sign()}${digits(1)}`;
+    case 3: return `&H${Math.floor(random() * 65536).toString(16)}`;
+    case 4: return `${digits(2)} ${digits(2)}${pick(['!', '#', ''])}`;
+    case 5: return pick(['1,2', 'x', '1E400', '7.5-', '&H10 !', '1%%']);
+    case 6: return `.${digits(8)}`;
+    default: return `${sign()}${digits(9)}E${pick(['-', '+', ''])}${digits(1)}`;
+  }
+}
+
+// One run's keys: entries until three are accepted. Refused and overflowing ones are
+// simply typed again as new entries: both builds answer them alike.
+function randomRun(random) {
+  return Array.from({ length: 3 + Math.floor(random() * 2) }, () => randomEntry(random));
+}
+
+function nativeResultLine(entries) {
+  const input = entries.map((entry) => `${entry}\r`).join('') + '\r'.repeat(4);
+  const run = spawnSync(nativeProgram, { input: Buffer.from(input, 'latin1'), env: {} });
+  assert.equal(run.status, 0);
+  return run.stdout.toString('latin1').split('\r\n').find((line) => line.endsWith('Sec.'));
+}
+
+describe('random entries against the native program', () => {
+  test('200 entries give the same result lines', async () => {
+    const random = randomSource(13);
+    const page = await freshPage();
+    let typed = 0;
+    let runs = 0;
+    while (typed < 200) {
+      const entries = randomRun(random);
+      if (runs > 0) await pressKeys(page, [' ']);
+      for (const entry of entries) await pressKeys(page, [entry, ['Enter']]);
+      // Refused entries leave fewer than three accepted: blank lines read as 0.
+      for (;;) {
+        await waitForIdle(page);
+        if ((await statusText(page)).includes('has ended')) break;
+        await pressKeys(page, [['Enter']]);
+      }
+      const expected = nativeResultLine(entries);
+      assert.ok(expected, `no result line from the native program for ${entries}`);
+      assert.equal(resultRow(await screenRows(page)), expected, `entries ${JSON.stringify(entries)}`);
+      typed += entries.length;
+      runs += 1;
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
