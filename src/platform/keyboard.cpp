@@ -4,10 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 
+#include "platform/key_bytes.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
@@ -17,10 +16,7 @@
 namespace {
 
 struct KeyboardState {
-  std::array<std::uint8_t, 256> pending{};  // bytes read from the terminal, not decoded yet
-  std::size_t pending_count = 0;
-  bool timed_out = false;          // nothing followed the pending bytes within the wait
-  bool skipping_sequence = false;  // a sequence too long to hold: drop it up to its end
+  KeyBytes pending;  // read from the terminal, not decoded yet
   bool input_ended = false;
 };
 KeyboardState keyboard;
@@ -49,11 +45,10 @@ bool WaitForInput(int descriptor, int timeout_milliseconds) {
 void ReadPending() {
   for (;;) {
     FlushDisplay();
-    const ssize_t got = read(KeyboardDescriptor(), keyboard.pending.data() + keyboard.pending_count,
-                             keyboard.pending.size() - keyboard.pending_count);
+    const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
+    const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
     if (got > 0) {
-      keyboard.pending_count += static_cast<std::size_t>(got);
-      keyboard.timed_out = false;
+      AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
       return;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -65,28 +60,6 @@ void ReadPending() {
   }
 }
 
-void DropPending(std::size_t count) {
-  std::copy(keyboard.pending.begin() + static_cast<std::ptrdiff_t>(count),
-            keyboard.pending.begin() + static_cast<std::ptrdiff_t>(keyboard.pending_count),
-            keyboard.pending.begin());
-  keyboard.pending_count -= count;
-}
-
-// The rest of an overlong sequence: parameter and intermediate bytes up to the final one.
-void SkipSequenceRest() {
-  std::size_t index = 0;
-  while (keyboard.skipping_sequence && index < keyboard.pending_count) {
-    const std::uint8_t byte = keyboard.pending[index];
-    if (byte < 0x20 || byte > 0x7E) {
-      keyboard.skipping_sequence = false;
-      break;
-    }
-    ++index;
-    if (byte >= 0x40) keyboard.skipping_sequence = false;
-  }
-  DropPending(index);
-}
-
 const KeyEncoding& TerminalKeyEncoding() {
   static const KeyEncoding encoding = {TerminalUsesUtf8(),
                                        !CurrentTerminalCapabilities().place_cursor,
@@ -96,27 +69,17 @@ const KeyEncoding& TerminalKeyEncoding() {
 
 Key ReadTerminalKey() {
   for (;;) {
-    if (keyboard.skipping_sequence) SkipSequenceRest();
-    if (keyboard.pending_count > 0) {
-      const DecodedKey decoded =
-          DecodeKey(std::span(keyboard.pending.data(), keyboard.pending_count), keyboard.timed_out,
-                    TerminalKeyEncoding());
-      if (decoded.consumed > 0) {
-        DropPending(decoded.consumed);
-        return decoded.key;
-      }
-      if (keyboard.pending_count == keyboard.pending.size()) {
-        keyboard.pending_count = 0;
-        keyboard.skipping_sequence = true;
-        continue;
-      }
+    if (const std::optional<Key> key = TakeKey(keyboard.pending, TerminalKeyEncoding())) {
+      return *key;
+    }
+    if (keyboard.pending.count > 0) {
       // Perhaps the start of a sequence: its rest comes at once, a lone Esc has none.
       if (WaitForInput(KeyboardDescriptor(), kSequenceWaitMilliseconds)) {
         ReadPending();
       } else {
-        keyboard.timed_out = true;
+        keyboard.pending.timed_out = true;
       }
-      if (keyboard.input_ended) keyboard.timed_out = true;
+      if (keyboard.input_ended) keyboard.pending.timed_out = true;
       continue;
     }
     if (keyboard.input_ended) return {KeyName::EndOfInput, 0};
@@ -145,7 +108,7 @@ Key ReadKey() {
 
 bool KeyWaiting() {
   if (!StandardInputIsConsole()) return !keyboard.input_ended;
-  if (keyboard.pending_count > 0) return true;
+  if (keyboard.pending.count > 0) return true;
   pollfd watched = {KeyboardDescriptor(), POLLIN, 0};
   while (poll(&watched, 1, 0) < 0) {
     if (errno != EINTR) return false;
@@ -156,6 +119,5 @@ bool KeyWaiting() {
 void DiscardTypeAhead() {
   if (!StandardInputIsConsole()) return;
   tcflush(KeyboardDescriptor(), TCIFLUSH);
-  keyboard.pending_count = 0;
-  keyboard.skipping_sequence = false;
+  DiscardKeyBytes(keyboard.pending);
 }

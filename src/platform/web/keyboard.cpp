@@ -5,10 +5,7 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
-#include <array>
-
-#include "platform/key_decoder.hpp"
+#include "platform/key_bytes.hpp"
 #include "platform/video.hpp"
 
 namespace {
@@ -16,10 +13,7 @@ namespace {
 constexpr int kNoLimit = -1;
 
 struct KeyboardState {
-  std::array<std::uint8_t, 256> pending{};  // bytes from the page, not decoded yet
-  std::size_t pending_count = 0;
-  bool timed_out = false;          // nothing followed the pending bytes within the wait
-  bool skipping_sequence = false;  // a sequence too long to hold: drop it up to its end
+  KeyBytes pending;  // from the page, not decoded yet
 };
 KeyboardState keyboard;
 
@@ -40,54 +34,20 @@ EM_JS(void, PageDiscardBytes, (), {
 // clang-format on
 
 bool ReadPending(int timeout) {
-  const std::size_t got = PageReadBytes(keyboard.pending.data() + keyboard.pending_count,
-                                        keyboard.pending.size() - keyboard.pending_count, timeout);
-  keyboard.pending_count += got;
+  const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
+  const std::size_t got = PageReadBytes(room.data(), room.size(), timeout);
+  AddedKeyBytes(keyboard.pending, got);
   return got > 0;
-}
-
-void DropPending(std::size_t count) {
-  std::copy(keyboard.pending.begin() + static_cast<std::ptrdiff_t>(count),
-            keyboard.pending.begin() + static_cast<std::ptrdiff_t>(keyboard.pending_count),
-            keyboard.pending.begin());
-  keyboard.pending_count -= count;
-}
-
-// The rest of an overlong sequence: parameter and intermediate bytes up to the final one.
-void SkipSequenceRest() {
-  std::size_t index = 0;
-  while (keyboard.skipping_sequence && index < keyboard.pending_count) {
-    const std::uint8_t byte = keyboard.pending[index];
-    if (byte < 0x20 || byte > 0x7E) {
-      keyboard.skipping_sequence = false;
-      break;
-    }
-    ++index;
-    if (byte >= 0x40) keyboard.skipping_sequence = false;
-  }
-  DropPending(index);
 }
 
 }  // namespace
 
 Key ReadKey() {
   for (;;) {
-    if (keyboard.skipping_sequence) SkipSequenceRest();
-    if (keyboard.pending_count > 0) {
-      const DecodedKey decoded =
-          DecodeKey(std::span(keyboard.pending.data(), keyboard.pending_count), keyboard.timed_out);
-      if (decoded.consumed > 0) {
-        DropPending(decoded.consumed);
-        keyboard.timed_out = false;
-        return decoded.key;
-      }
-      if (keyboard.pending_count == keyboard.pending.size()) {
-        keyboard.pending_count = 0;
-        keyboard.skipping_sequence = true;
-        continue;
-      }
+    if (const std::optional<Key> key = TakeKey(keyboard.pending, {})) return *key;
+    if (keyboard.pending.count > 0) {
       // Perhaps the start of a sequence: its rest comes at once, a lone Esc has none.
-      keyboard.timed_out = !ReadPending(kSequenceWaitMilliseconds);
+      keyboard.pending.timed_out = !ReadPending(kSequenceWaitMilliseconds);
       continue;
     }
     FlushDisplay();
@@ -96,12 +56,10 @@ Key ReadKey() {
 }
 
 bool KeyWaiting() {
-  return keyboard.pending_count > 0 || PageBytesWaiting();
+  return keyboard.pending.count > 0 || PageBytesWaiting();
 }
 
 void DiscardTypeAhead() {
-  keyboard.pending_count = 0;
-  keyboard.timed_out = false;
-  keyboard.skipping_sequence = false;
+  DiscardKeyBytes(keyboard.pending);
   PageDiscardBytes();
 }
