@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "both_terminals.hpp"
 #include "input_pty.hpp"
 
 namespace {
@@ -43,12 +44,7 @@ void BM_EditScenario(benchmark::State& state, const char* term) {
   for (int i = 0; i < 10; ++i) keys.push_back("\x7f");
   RunKeys(state, term, keys);
 }
-BENCHMARK_CAPTURE(BM_EditScenario, xterm_256color, "xterm-256color")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EditScenario, tmux_256color, "tmux-256color")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_ON_BOTH_TERMINALS(BM_EditScenario);
 
 // 100 characters typed: the entry wraps onto the next row.
 void BM_WrappingEntry(benchmark::State& state, const char* term) {
@@ -56,12 +52,7 @@ void BM_WrappingEntry(benchmark::State& state, const char* term) {
   for (int i = 0; i < 100; ++i) keys.push_back(std::string(1, static_cast<char>('0' + i % 10)));
   RunKeys(state, term, keys);
 }
-BENCHMARK_CAPTURE(BM_WrappingEntry, xterm_256color, "xterm-256color")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WrappingEntry, tmux_256color, "tmux-256color")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_ON_BOTH_TERMINALS(BM_WrappingEntry);
 
 }  // namespace
 

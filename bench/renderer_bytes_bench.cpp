@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../tests/unit/dialogue_first_screen.hpp"
+#include "both_terminals.hpp"
 #include "console/screen_output.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_renderer.hpp"
@@ -190,13 +191,7 @@ void BM_BytesPerFlushOnPty(benchmark::State& state, const char* term) {
   }
   state.counters["edit_sequence_total"] = editing_total;
 }
-// With background colour erase, and without it (blanks are written).
-BENCHMARK_CAPTURE(BM_BytesPerFlushOnPty, xterm_256color, "xterm-256color")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BytesPerFlushOnPty, tmux_256color, "tmux-256color")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_ON_BOTH_TERMINALS(BM_BytesPerFlushOnPty);
 
 // The time to work out one typed character's difference on a full screen.
 void BM_RenderTypedCharacter(benchmark::State& state) {
