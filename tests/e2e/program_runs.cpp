@@ -31,13 +31,6 @@ void WriteFile(const std::string& path, const std::string& contents) {
   file << contents;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
 int ExitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -54,6 +47,15 @@ std::string Capture(const std::string& command) {
   return output;
 }
 
+}  // namespace
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
 std::vector<std::string> SplitRows(const std::string& text) {
   std::vector<std::string> rows;
   std::stringstream stream(text);
@@ -61,8 +63,6 @@ std::vector<std::string> SplitRows(const std::string& text) {
   while (std::getline(stream, row)) rows.push_back(row);
   return rows;
 }
-
-}  // namespace
 
 RedirectedRun RunRedirected(const std::string& input) {
   const std::string input_path = TemporaryPath("input");

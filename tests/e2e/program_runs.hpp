@@ -12,6 +12,10 @@
 
 #include "../unit/terminal_emulator.hpp"
 
+// A whole file as it is stored, and a text's lines without their line feeds.
+std::string ReadFile(const std::string& path);
+std::vector<std::string> SplitRows(const std::string& text);
+
 struct RedirectedRun {
   std::string output;  // everything the program wrote to standard output
   int exit_code;       // -1 when it did not exit normally

@@ -7,30 +7,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_runs.hpp"
 
 namespace {
 
 const std::string kSourceDirectory = ZEPHORIN_SOURCE_DIR;
 const std::string kResultMarker = "zephorin > result.txt";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) lines.push_back(line);
-  return lines;
-}
 
 struct FencedBlock {
   std::string language;
@@ -40,7 +25,7 @@ struct FencedBlock {
 std::vector<FencedBlock> FencedBlocks(const std::string& markdown) {
   std::vector<FencedBlock> blocks;
   bool inside = false;
-  for (const std::string& line : Lines(markdown)) {
+  for (const std::string& line : SplitRows(markdown)) {
     if (line.starts_with("```")) {
       if (!inside) blocks.push_back({line.substr(3), ""});
       inside = !inside;
@@ -138,7 +123,7 @@ TEST(ReadmeExample, TheFileIsWhatTheReadmeShows) {
 // The manual page's example, with the roff escapes of its quotes and backslashes read.
 TEST(ReadmeExample, TheManualPageShowsTheSameRunAndResult) {
   const ReadmeExample example = FindReadmeExample();
-  const std::vector<std::string> page = Lines(ReadFile(kSourceDirectory + "/doc/zephorin.1"));
+  const std::vector<std::string> page = SplitRows(ReadFile(kSourceDirectory + "/doc/zephorin.1"));
   std::string command;
   std::string result_line;
   for (std::size_t index = 0; index + 1 < page.size(); ++index) {
