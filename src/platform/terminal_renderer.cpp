@@ -228,6 +228,7 @@ void WriteCell(Writer& writer, Row& shown, int column, Visual visual, const Geom
 // where the terminal has it and that is shorter. The column after them.
 int RepeatCell(Writer& writer, Row& shown, const Row& target, int column, int last,
                const Geometry& geometry) {
+  if (!Can().repeat_character) return column + 1;
   const Visual visual = target[static_cast<std::size_t>(column)];
   int end = column + 1;
   while (end <= last && target[static_cast<std::size_t>(end)] == visual) ++end;
@@ -236,9 +237,8 @@ int RepeatCell(Writer& writer, Row& shown, const Row& target, int column, int la
   const int count = end - column - 1;
   std::string repeat;
   AppendCsi(repeat, count, 'b');
-  if (!Can().repeat_character || count < 1 ||
-      repeat.size() >= static_cast<std::size_t>(count) *
-                           GlyphBytes(visual.code, renderer.terminal.utf8).size()) {
+  if (count < 1 || repeat.size() >= static_cast<std::size_t>(count) *
+                                        GlyphBytes(visual.code, renderer.terminal.utf8).size()) {
     return column + 1;
   }
   writer.out += repeat;
