@@ -376,13 +376,6 @@ bool InsertionKeepsRightEdge(const Row& shown, int count, const Geometry& geomet
   return true;
 }
 
-void CommitPlan(Writer& writer, Row& shown, const RowPlan& plan) {
-  writer.out += plan.writer.out;
-  writer.cursor = plan.writer.cursor;
-  writer.pen = plan.writer.pen;
-  shown = plan.shown;
-}
-
 // The cheapest of: the plain differences, and a shift of the row's tail by ICH or DCH
 // followed by the differences left, each with or without erasing the blank end. The
 // move to where the cursor will finally stand is counted too.
@@ -409,13 +402,9 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
     }
   };
   consider(Shift::None, 0);
-  if (!Can().insert_delete) {
-    CommitPlan(writer, shown, best);
-    return;
-  }
   const Visual first_shown = shown[static_cast<std::size_t>(first)];
   const Visual first_target = target[static_cast<std::size_t>(first)];
-  for (int count = 1; first + count <= columns; ++count) {
+  for (int count = 1; Can().insert_delete && first + count <= columns; ++count) {
     if (first_shown != kErased && target[static_cast<std::size_t>(first + count)] == first_shown &&
         InsertionKeepsRightEdge(shown, count, geometry)) {
       consider(Shift::Insert, count);
@@ -424,7 +413,10 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
       consider(Shift::Delete, count);
     }
   }
-  CommitPlan(writer, shown, best);
+  writer.out += best.writer.out;
+  writer.cursor = best.writer.cursor;
+  writer.pen = best.writer.pen;
+  shown = best.shown;
 }
 
 Row TargetRow(const DisplayMemory& display, int model_row, const Geometry& geometry) {
