@@ -54,14 +54,15 @@ struct Geometry {
 };
 
 using Row = std::array<Visual, kDisplayMaxColumns + 1>;  // columns 1 to visible_columns
+using Rows = std::array<Row, kDisplayMaxRows + 1>;       // rows 1 to visible_rows
 
 struct RendererState {
   RendererTerminal terminal = {25, 80, false, XtermCapabilities()};
   bool redraw = true;
   bool drawn = false;
   Geometry geometry = {};
-  std::array<Row, kDisplayMaxRows + 1> shown = {};  // rows 1 to visible_rows
-  int region_bottom = 0;                            // as last sent
+  Rows shown = {};
+  int region_bottom = 0;  // as last sent
   int scrolls = 0;
   int bells = 0;
   Cursor cursor = {1, 1, false};
@@ -428,6 +429,15 @@ Row TargetRow(const DisplayMemory& display, int model_row, const Geometry& geome
   return row;
 }
 
+// What each terminal row is to show, worked out once per render.
+Rows TargetRows(const DisplayMemory& display, const Geometry& geometry) {
+  Rows rows;
+  for (int row = 1; row <= geometry.visible_rows; ++row) {
+    rows[static_cast<std::size_t>(row)] = TargetRow(display, geometry.top + row - 1, geometry);
+  }
+  return rows;
+}
+
 bool SameCells(const Row& shown, const Row& target, const Geometry& geometry) {
   return std::equal(shown.begin() + 1, shown.begin() + geometry.visible_columns + 1,
                     target.begin() + 1);
@@ -491,7 +501,7 @@ void Redraw(Writer& writer, const Geometry& geometry) {
 
 // A scroll of the text area is sent as a scroll of the scroll region, when that leaves
 // more rows right than drawing them in place would.
-void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry& geometry,
+void ScrollTextArea(Writer& writer, const Rows& targets, const Geometry& geometry,
                     bool same_window) {
   const int region_rows = geometry.region_bottom;
   const int count = std::min(renderer.scrolls, region_rows);
@@ -500,7 +510,7 @@ void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry
   int kept_by_scrolling = 0;
   int kept_in_place = 0;
   for (int row = 1; row <= region_rows; ++row) {
-    const Row target = TargetRow(display, geometry.top + row - 1, geometry);
+    const Row& target = targets[static_cast<std::size_t>(row)];
     if (row + count <= region_rows &&
         SameCells(renderer.shown[static_cast<std::size_t>(row + count)], target, geometry)) {
       ++kept_by_scrolling;
@@ -513,7 +523,7 @@ void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry
   // Column 1 first: a line feed then lands in the same place whether or not the
   // terminal adds a carriage return to it.
   MoveTo(writer, region_rows, 1, geometry);
-  const Row last = TargetRow(display, geometry.top + region_rows - 1, geometry);
+  const Row& last = targets[static_cast<std::size_t>(region_rows)];
   const Visual fill = {32, static_cast<std::uint8_t>(last[1].attribute & 0x70)};
   const Visual erased = SetErasingPen(writer, fill, !geometry.full_width);
   if (count > 4 && Can().scroll_count) {
@@ -533,13 +543,12 @@ void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry
 
 // Rows that are to be wholly blank down to the bottom are erased in one go, where
 // erasing gives their blanks.
-void EraseBelow(Writer& writer, const DisplayMemory& display, const Geometry& geometry) {
-  const Row bottom = TargetRow(display, geometry.top + geometry.visible_rows - 1, geometry);
-  const Visual blank = bottom[1];
+void EraseBelow(Writer& writer, const Rows& targets, const Geometry& geometry) {
+  const Visual blank = targets[static_cast<std::size_t>(geometry.visible_rows)][1];
   if (blank.code != 32) return;
   int first_blank = geometry.visible_rows + 1;
   while (first_blank > 1 &&
-         RowIs(TargetRow(display, geometry.top + first_blank - 2, geometry), blank, geometry)) {
+         RowIs(targets[static_cast<std::size_t>(first_blank - 1)], blank, geometry)) {
     --first_blank;
   }
   int rows_to_erase = 0;
@@ -630,12 +639,12 @@ void RenderDisplay(const DisplayMemory& display, std::string& out) {
   }
   renderer.geometry = geometry;
   renderer.redraw = false;
-  ScrollTextArea(writer, display, geometry, same_window);
-  EraseBelow(writer, display, geometry);
+  const Rows targets = TargetRows(display, geometry);
+  ScrollTextArea(writer, targets, geometry, same_window);
+  EraseBelow(writer, targets, geometry);
   const Cursor final_cursor = FinalCursor(display, geometry);
   for (int row = 1; row <= geometry.visible_rows; ++row) {
-    DrawRow(writer, TargetRow(display, geometry.top + row - 1, geometry), row, final_cursor,
-            geometry);
+    DrawRow(writer, targets[static_cast<std::size_t>(row)], row, final_cursor, geometry);
   }
   PlaceCursor(writer, display, final_cursor, geometry);
   writer.out.append(static_cast<std::size_t>(renderer.bells), '\a');
