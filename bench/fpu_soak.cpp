@@ -42,13 +42,13 @@ int main(int argc, char** argv) {
   const long long count = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
   const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   RandomOperandSource source{std::mt19937_64(seed)};
+  SelectArithmeticMode(ArithmeticMode::Software);
   long long total_differences = 0;
   for (const auto& entry : kOperationNames) {
     long long differences = 0;
     long long faults = 0;
     for (long long pass = 0; pass < count; ++pass) {
       const RandomOperandSource::Pair operands = source.Operands();
-      SelectArithmeticMode(ArithmeticMode::Software);
       const Outcome x87 = X87Outcome(entry.operation, operands.a, operands.b);
       const Outcome software = CurrentModeOutcome(entry.operation, operands.a, operands.b);
       if (x87.fault) ++faults;

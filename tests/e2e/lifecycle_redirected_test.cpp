@@ -8,9 +8,10 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_runs.hpp"
 
 namespace {
 
@@ -20,13 +21,6 @@ struct ProgramRun {
   std::string errors;
   bool ExitedWithZero() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 std::string TemporaryPath(const char* name) {
   return testing::TempDir() + "lifecycle_" + std::to_string(getpid()) + "_" + name;

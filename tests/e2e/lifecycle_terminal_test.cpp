@@ -31,6 +31,7 @@
 #include "platform/fpu.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
+#include "program_runs.hpp"
 
 namespace {
 
@@ -564,11 +565,6 @@ TEST(TerminalSetUps, EachRunsTheWholeDialogueAndGivesTheTerminalBack) {
 
 std::string TemporaryPath(const std::string& name) {
   return testing::TempDir() + "lifecycle_terminal_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // A file grown to its size limit is a device error like a full disk: the write fails,

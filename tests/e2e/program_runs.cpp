@@ -64,6 +64,11 @@ std::vector<std::string> SplitRows(const std::string& text) {
   return rows;
 }
 
+std::string TrimRight(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
 RedirectedRun RunRedirected(const std::string& input) {
   const std::string input_path = TemporaryPath("input");
   const std::string output_path = TemporaryPath("output");

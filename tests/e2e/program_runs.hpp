@@ -12,9 +12,11 @@
 
 #include "../unit/terminal_emulator.hpp"
 
-// A whole file as it is stored, and a text's lines without their line feeds.
+// A whole file as it is stored, a text's lines without their line feeds, and a row
+// without its trailing blanks.
 std::string ReadFile(const std::string& path);
 std::vector<std::string> SplitRows(const std::string& text);
+std::string TrimRight(std::string row);
 
 struct RedirectedRun {
   std::string output;  // everything the program wrote to standard output

@@ -18,11 +18,6 @@ using std::chrono::milliseconds;
 const std::string kLabels =
     "1       2       3       4       5       6       7       8       9       10";
 
-std::string TrimRight(std::string row) {
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
-
 // The run on a pty of rows x 80, up to its first prompt.
 PtyRun StartRun(int rows, const Environment& environment) {
   PtyRun run = StartOnPty(rows, 80, environment);

@@ -15,11 +15,6 @@ using Rows = std::vector<std::string>;
 
 const std::string kDegrees = "          grados..... ";
 
-std::string TrimRight(std::string row) {
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
-
 // Row r (from 1) without its trailing blanks.
 std::string Row(const Rows& rows, int r) {
   return TrimRight(rows[static_cast<std::size_t>(r - 1)]);
