@@ -132,7 +132,7 @@ void OnStopSignal(int signal_number) {
   TakeDefaultAction(signal_number);
   // Continued, or not stopped at all (an orphaned process group ignores the stop):
   // either way the terminal is taken again where the keys are waited for.
-  NoteTerminalEvent();
+  NoteTerminalStopEnded();
   Install(signal_number, OnStopSignal, signals.outside);
 }
 

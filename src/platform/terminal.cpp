@@ -27,7 +27,7 @@ struct TerminalState {
   volatile sig_atomic_t raw_applied = 0;
   volatile sig_atomic_t screen_held = 0;
   volatile sig_atomic_t continues = 0;
-  volatile sig_atomic_t given_back = 0;  // until the process is continued after a stop
+  volatile sig_atomic_t given_back = 0;  // until a stop's handler goes on
   bool screen_fresh = false;             // taken, and nothing written since
   int event_pipe[2] = {-1, -1};
   // Two buffers, so that a signal handler always finds a whole one.
@@ -106,7 +106,11 @@ bool WaitForForeground() {
     if (StopCannotHappen()) return false;
     const sig_atomic_t continues = terminal.continues;
     kill(0, SIGTTOU);
-    if (terminal.continues == continues) return false;
+    // Not stopped: given back for good, so that no later hold sends the stop again.
+    if (terminal.continues == continues) {
+      terminal.given_back = 1;
+      return false;
+    }
   }
   return true;
 }
@@ -262,6 +266,10 @@ void NoteTerminalEvent() {
 
 void NoteTerminalContinued() {
   terminal.continues = terminal.continues + 1;
+  NoteTerminalStopEnded();
+}
+
+void NoteTerminalStopEnded() {
   terminal.given_back = 0;
   NoteTerminalEvent();
 }

@@ -31,8 +31,8 @@ void WriteTerminal(std::string_view bytes);
 // From now on the keys' terminal is raw whenever the run holds it; held at once.
 void EnterRawMode();
 // Gives back termios, cursor shape and visibility, colours and scroll region, for good
-// or until the process is continued after a stop; the next hold then takes the
-// terminal afresh. Async-signal-safe: the signal handlers call it.
+// or until the process goes on after a stop; the next hold then takes the terminal
+// afresh. Async-signal-safe: the signal handlers call it.
 void RestoreTerminal();
 // What RestoreTerminal sends; the renderer keeps it current after every flush.
 void SetTerminalRestoreBytes(std::string_view bytes);
@@ -41,6 +41,9 @@ void SetTerminalRestoreBytes(std::string_view bytes);
 // descriptor becomes readable, and whoever waits for a key redraws once taken.
 void NoteTerminalEvent();
 void NoteTerminalContinued();
+// A stop's handler goes on, continued or not stopped at all (an orphaned process group
+// ignores the stop): the terminal given back for the stop is taken again.
+void NoteTerminalStopEnded();
 int TerminalEventDescriptor();
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();

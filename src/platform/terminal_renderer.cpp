@@ -54,14 +54,15 @@ struct Geometry {
 };
 
 using Row = std::array<Visual, kDisplayMaxColumns + 1>;  // columns 1 to visible_columns
+using Rows = std::array<Row, kDisplayMaxRows + 1>;       // rows 1 to visible_rows
 
 struct RendererState {
   RendererTerminal terminal = {25, 80, false, XtermCapabilities()};
   bool redraw = true;
   bool drawn = false;
   Geometry geometry = {};
-  std::array<Row, kDisplayMaxRows + 1> shown = {};  // rows 1 to visible_rows
-  int region_bottom = 0;                            // as last sent
+  Rows shown = {};
+  int region_bottom = 0;  // as last sent
   int scrolls = 0;
   int bells = 0;
   Cursor cursor = {1, 1, false};
@@ -228,6 +229,7 @@ void WriteCell(Writer& writer, Row& shown, int column, Visual visual, const Geom
 // where the terminal has it and that is shorter. The column after them.
 int RepeatCell(Writer& writer, Row& shown, const Row& target, int column, int last,
                const Geometry& geometry) {
+  if (!Can().repeat_character) return column + 1;
   const Visual visual = target[static_cast<std::size_t>(column)];
   int end = column + 1;
   while (end <= last && target[static_cast<std::size_t>(end)] == visual) ++end;
@@ -236,9 +238,8 @@ int RepeatCell(Writer& writer, Row& shown, const Row& target, int column, int la
   const int count = end - column - 1;
   std::string repeat;
   AppendCsi(repeat, count, 'b');
-  if (!Can().repeat_character || count < 1 ||
-      repeat.size() >= static_cast<std::size_t>(count) *
-                           GlyphBytes(visual.code, renderer.terminal.utf8).size()) {
+  if (count < 1 || repeat.size() >= static_cast<std::size_t>(count) *
+                                        GlyphBytes(visual.code, renderer.terminal.utf8).size()) {
     return column + 1;
   }
   writer.out += repeat;
@@ -376,13 +377,6 @@ bool InsertionKeepsRightEdge(const Row& shown, int count, const Geometry& geomet
   return true;
 }
 
-void CommitPlan(Writer& writer, Row& shown, const RowPlan& plan) {
-  writer.out += plan.writer.out;
-  writer.cursor = plan.writer.cursor;
-  writer.pen = plan.writer.pen;
-  shown = plan.shown;
-}
-
 // The cheapest of: the plain differences, and a shift of the row's tail by ICH or DCH
 // followed by the differences left, each with or without erasing the blank end. The
 // move to where the cursor will finally stand is counted too.
@@ -409,13 +403,9 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
     }
   };
   consider(Shift::None, 0);
-  if (!Can().insert_delete) {
-    CommitPlan(writer, shown, best);
-    return;
-  }
   const Visual first_shown = shown[static_cast<std::size_t>(first)];
   const Visual first_target = target[static_cast<std::size_t>(first)];
-  for (int count = 1; first + count <= columns; ++count) {
+  for (int count = 1; Can().insert_delete && first + count <= columns; ++count) {
     if (first_shown != kErased && target[static_cast<std::size_t>(first + count)] == first_shown &&
         InsertionKeepsRightEdge(shown, count, geometry)) {
       consider(Shift::Insert, count);
@@ -424,7 +414,10 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
       consider(Shift::Delete, count);
     }
   }
-  CommitPlan(writer, shown, best);
+  writer.out += best.writer.out;
+  writer.cursor = best.writer.cursor;
+  writer.pen = best.writer.pen;
+  shown = best.shown;
 }
 
 Row TargetRow(const DisplayMemory& display, int model_row, const Geometry& geometry) {
@@ -434,6 +427,15 @@ Row TargetRow(const DisplayMemory& display, int model_row, const Geometry& geome
     row[static_cast<std::size_t>(column)] = VisualOf(display.cells[model_row - 1][column - 1]);
   }
   return row;
+}
+
+// What each terminal row is to show, worked out once per render.
+Rows TargetRows(const DisplayMemory& display, const Geometry& geometry) {
+  Rows rows;
+  for (int row = 1; row <= geometry.visible_rows; ++row) {
+    rows[static_cast<std::size_t>(row)] = TargetRow(display, geometry.top + row - 1, geometry);
+  }
+  return rows;
 }
 
 bool SameCells(const Row& shown, const Row& target, const Geometry& geometry) {
@@ -499,7 +501,7 @@ void Redraw(Writer& writer, const Geometry& geometry) {
 
 // A scroll of the text area is sent as a scroll of the scroll region, when that leaves
 // more rows right than drawing them in place would.
-void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry& geometry,
+void ScrollTextArea(Writer& writer, const Rows& targets, const Geometry& geometry,
                     bool same_window) {
   const int region_rows = geometry.region_bottom;
   const int count = std::min(renderer.scrolls, region_rows);
@@ -508,7 +510,7 @@ void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry
   int kept_by_scrolling = 0;
   int kept_in_place = 0;
   for (int row = 1; row <= region_rows; ++row) {
-    const Row target = TargetRow(display, geometry.top + row - 1, geometry);
+    const Row& target = targets[static_cast<std::size_t>(row)];
     if (row + count <= region_rows &&
         SameCells(renderer.shown[static_cast<std::size_t>(row + count)], target, geometry)) {
       ++kept_by_scrolling;
@@ -521,7 +523,7 @@ void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry
   // Column 1 first: a line feed then lands in the same place whether or not the
   // terminal adds a carriage return to it.
   MoveTo(writer, region_rows, 1, geometry);
-  const Row last = TargetRow(display, geometry.top + region_rows - 1, geometry);
+  const Row& last = targets[static_cast<std::size_t>(region_rows)];
   const Visual fill = {32, static_cast<std::uint8_t>(last[1].attribute & 0x70)};
   const Visual erased = SetErasingPen(writer, fill, !geometry.full_width);
   if (count > 4 && Can().scroll_count) {
@@ -541,13 +543,12 @@ void ScrollTextArea(Writer& writer, const DisplayMemory& display, const Geometry
 
 // Rows that are to be wholly blank down to the bottom are erased in one go, where
 // erasing gives their blanks.
-void EraseBelow(Writer& writer, const DisplayMemory& display, const Geometry& geometry) {
-  const Row bottom = TargetRow(display, geometry.top + geometry.visible_rows - 1, geometry);
-  const Visual blank = bottom[1];
+void EraseBelow(Writer& writer, const Rows& targets, const Geometry& geometry) {
+  const Visual blank = targets[static_cast<std::size_t>(geometry.visible_rows)][1];
   if (blank.code != 32) return;
   int first_blank = geometry.visible_rows + 1;
   while (first_blank > 1 &&
-         RowIs(TargetRow(display, geometry.top + first_blank - 2, geometry), blank, geometry)) {
+         RowIs(targets[static_cast<std::size_t>(first_blank - 1)], blank, geometry)) {
     --first_blank;
   }
   int rows_to_erase = 0;
@@ -638,12 +639,12 @@ void RenderDisplay(const DisplayMemory& display, std::string& out) {
   }
   renderer.geometry = geometry;
   renderer.redraw = false;
-  ScrollTextArea(writer, display, geometry, same_window);
-  EraseBelow(writer, display, geometry);
+  const Rows targets = TargetRows(display, geometry);
+  ScrollTextArea(writer, targets, geometry, same_window);
+  EraseBelow(writer, targets, geometry);
   const Cursor final_cursor = FinalCursor(display, geometry);
   for (int row = 1; row <= geometry.visible_rows; ++row) {
-    DrawRow(writer, TargetRow(display, geometry.top + row - 1, geometry), row, final_cursor,
-            geometry);
+    DrawRow(writer, targets[static_cast<std::size_t>(row)], row, final_cursor, geometry);
   }
   PlaceCursor(writer, display, final_cursor, geometry);
   writer.out.append(static_cast<std::size_t>(renderer.bells), '\a');

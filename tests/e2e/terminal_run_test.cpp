@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,29 @@ TEST(TerminalRun, CtrlCEndsTheRunAndTheTerminalIsGivenBack) {
   EXPECT_EQ(FinishPty(pty, nullptr, &after), 0);
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
   EXPECT_NE(after.c_iflag & ICRNL, 0u);
+}
+
+// forkpty leaves the program's process group orphaned: a stop signal sent to it stops
+// nothing, and the run goes on holding its terminal, raw and drawn on.
+TEST(TerminalRun, AStopThatDoesNotHappenKeepsTheTerminal) {
+  PtyRun pty = StartOnPty(25, 80);
+  ASSERT_TRUE(ReadPtyUntil(pty, "grados"));
+  ReadPtyQuiet(pty, std::chrono::milliseconds(100));
+  kill(pty.pid, SIGTSTP);
+  // The handler gives the modes back, then the run takes them again.
+  bool raw_again = false;
+  for (int tries = 0; tries < 50 && !raw_again; ++tries) {
+    ReadPtyQuiet(pty, std::chrono::milliseconds(100));
+    termios modes{};
+    raw_again = tcgetattr(pty.master, &modes) == 0 && (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+  }
+  EXPECT_TRUE(raw_again);
+  SendToPty(pty, "10\r");
+  EXPECT_TRUE(ReadPtyUntil(pty, "minutos"));
+  SendToPty(pty, "20\r30\r");
+  ASSERT_TRUE(ReadPtyUntil(pty, "press ENTER to finish"));
+  SendToPty(pty, "\r");
+  EXPECT_EQ(FinishPty(pty), 0);
 }
 
 }  // namespace
