@@ -17,9 +17,8 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP};
 
 // Every other signal of the system ends the process by default: these are the ones
 // whose default action is to ignore it or to continue, the two that cannot be caught,
-// and those handled on their own here.
-constexpr int kNotEnding[] = {SIGCHLD, SIGURG, SIGWINCH, SIGCONT, SIGKILL,
-                              SIGSTOP, SIGFPE, SIGTSTP,  SIGTTIN, SIGTTOU};
+// and the arithmetic fault, handled on its own; so are the stops and the crashes.
+constexpr int kNotEnding[] = {SIGCHLD, SIGURG, SIGWINCH, SIGCONT, SIGKILL, SIGSTOP, SIGFPE};
 
 bool Listed(int signal_number, std::span<const int> list) {
   return std::find(list.begin(), list.end(), signal_number) != list.end();
@@ -27,7 +26,8 @@ bool Listed(int signal_number, std::span<const int> list) {
 
 // Each one, from 1 to the last real-time signal, as the running system numbers them.
 bool EndsByDefault(int signal_number) {
-  return !Listed(signal_number, kNotEnding) && !Listed(signal_number, kCrashSignals);
+  return !Listed(signal_number, kNotEnding) && !Listed(signal_number, kStopSignals) &&
+         !Listed(signal_number, kCrashSignals);
 }
 
 struct SignalsState {
