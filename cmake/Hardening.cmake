@@ -36,7 +36,7 @@ endforeach()
 # x87 writes: a canary there guards nothing and made each a tenth slower. Where they
 # fall against 32-byte lines swung a whole conversion by 80 per cent as the flags moved
 # the code (fpu_bench, conversion_bench); aligned, they run alike in every build.
-set_source_files_properties(src/platform/fpu_hardware.cpp PROPERTIES COMPILE_OPTIONS
+set_source_files_properties(src/arithmetic/fpu_hardware.cpp PROPERTIES COMPILE_OPTIONS
                             "-falign-functions=32;$<${zephorin_optimised}:-fno-stack-protector>")
 
 check_linker_flag(CXX "LINKER:-z,relro,-z,now" zephorin_has_relro_now)

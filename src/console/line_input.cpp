@@ -6,10 +6,11 @@
 
 #include "console/number_parse.hpp"
 #include "console/screen_output.hpp"
+#include "display/video.hpp"
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/message_catalogue.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/video.hpp"
+#include "platform/screen.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "console/counted_text.hpp"
-#include "platform/video.hpp"
+#include "display/video.hpp"
 
 enum class ItemEnd { Semicolon, EndOfLine };
 

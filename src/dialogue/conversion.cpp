@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "platform/fpu.hpp"
+#include "arithmetic/fpu.hpp"
 
 namespace {
 

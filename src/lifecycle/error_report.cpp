@@ -1,15 +1,16 @@
 #include "lifecycle/error_report.hpp"
 
+#include "arithmetic/fpu.hpp"
 #include "console/screen_output.hpp"
+#include "display/video.hpp"
 #include "lifecycle/message_catalogue.hpp"
 #include "lifecycle/report_line.hpp"
 #include "lifecycle/startup.hpp"
-#include "platform/fpu.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/process.hpp"
+#include "platform/screen.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
-#include "platform/video.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "lifecycle/fault_handlers.hpp"
 
+#include "arithmetic/fpu.hpp"
 #include "lifecycle/error_report.hpp"
-#include "platform/fpu.hpp"
 #include "platform/signals.hpp"
 
 namespace {

@@ -2,18 +2,19 @@
 
 #include <cstdint>
 
+#include "arithmetic/fpu.hpp"
 #include "console/screen_output.hpp"
 #include "dialogue/conversion_dialogue.hpp"
+#include "display/video.hpp"
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "lifecycle/message_catalogue.hpp"
 #include "lifecycle/no87.hpp"
-#include "platform/fpu.hpp"
 #include "platform/process.hpp"
+#include "platform/screen.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
-#include "platform/video.hpp"
 
 namespace {
 

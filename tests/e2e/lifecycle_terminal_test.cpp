@@ -24,14 +24,14 @@
 #include <thread>
 #include <vector>
 
-#include "../unit/terminal_emulator.hpp"
+#include "arithmetic/fpu.hpp"
 #include "console/screen_output.hpp"
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
-#include "platform/fpu.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
 #include "program_runs.hpp"
+#include "tests/support/terminal_emulator.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "../unit/terminal_emulator.hpp"
+#include "tests/support/terminal_emulator.hpp"
 
 // A whole file as it is stored, a text's lines without their line feeds, and a row
 // without its trailing blanks.

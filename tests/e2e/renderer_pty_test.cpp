@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "../unit/display_agreement.hpp"
-#include "../unit/terminal_emulator.hpp"
 #include "console/screen_output.hpp"
-#include "platform/glyphs.hpp"
+#include "display/glyphs.hpp"
+#include "platform/posix/terminal_events.hpp"
+#include "platform/screen.hpp"
 #include "platform/terminal.hpp"
+#include "tests/support/display_agreement.hpp"
+#include "tests/support/terminal_emulator.hpp"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "../unit/display_agreement.hpp"
-#include "../unit/terminal_emulator.hpp"
 #include "console/screen_output.hpp"
-#include "platform/terminal_renderer.hpp"
+#include "tests/support/display_agreement.hpp"
+#include "tests/support/terminal_emulator.hpp"
+#include "vt/terminal_renderer.hpp"
 
 namespace {
 

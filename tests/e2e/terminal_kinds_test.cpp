@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <string>
 
-#include "../unit/terminal_emulator.hpp"
 #include "program_runs.hpp"
+#include "tests/support/terminal_emulator.hpp"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "console/line_input.hpp"
 #include "console/screen_output.hpp"
+#include "display/video.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/video.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "../unit/fpu_operands.hpp"
-#include "../unit/fpu_reference_records.hpp"
+#include "tests/support/fpu_operands.hpp"
+#include "tests/support/fpu_reference_records.hpp"
 
 #ifndef ZEPHORIN_X87_REFERENCE
 #error "the reference outcomes come from the x87: build the generator for x86"

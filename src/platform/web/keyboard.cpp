@@ -5,8 +5,8 @@
 
 #include <emscripten.h>
 
-#include "platform/key_bytes.hpp"
-#include "platform/video.hpp"
+#include "platform/screen.hpp"
+#include "vt/key_bytes.hpp"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // descriptors and terminal events serve the POSIX keyboard and signals, which the page
 // has not.
 #include "platform/terminal.hpp"
+#include "vt/vt_terminal.hpp"
 
 #include <emscripten.h>
 

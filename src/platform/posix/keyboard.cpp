@@ -1,0 +1,123 @@
+#include "platform/keyboard.hpp"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/terminal_events.hpp"
+#include "platform/screen.hpp"
+#include "platform/streams.hpp"
+#include "vt/key_bytes.hpp"
+#include "vt/key_decoder.hpp"
+#include "vt/terminal_capabilities.hpp"
+
+namespace {
+
+struct KeyboardState {
+  KeyBytes pending;  // read from the terminal, not decoded yet
+  bool input_ended = false;
+};
+KeyboardState keyboard;
+
+// Waits until the descriptor can be read or the wait runs out (-1: no limit). Terminal
+// events that arrive meanwhile are acted on at once: the terminal held again and drawn
+// afresh.
+bool WaitForInput(int descriptor, int timeout_milliseconds) {
+  for (;;) {
+    pollfd watched[2] = {{descriptor, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
+    const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+    const int ready = poll(watched, count, timeout_milliseconds);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the read that follows reports what is wrong
+    }
+    if (ready == 0) return false;
+    if (count == 2 && watched[1].revents != 0 && TakeTerminalEvents()) RedrawDisplay();
+    if (watched[0].revents != 0) return true;
+  }
+}
+
+// Appends what the terminal has sent. The descriptor does not block, so a read is
+// never left waiting in modes that a stop gave back; it comes after the terminal is
+// held, raw. A hung-up terminal reads as the end of input.
+void ReadPending() {
+  for (;;) {
+    FlushDisplay();
+    const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
+    const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
+    if (got > 0) {
+      AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
+      return;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (errno == EAGAIN) WaitForInput(KeyboardDescriptor(), -1);
+      continue;
+    }
+    keyboard.input_ended = true;
+    return;
+  }
+}
+
+const KeyEncoding& TerminalKeyEncoding() {
+  static const KeyEncoding encoding = {TerminalUsesUtf8(),
+                                       !CurrentTerminalCapabilities().place_cursor,
+                                       CurrentTerminalCapabilities().keys};
+  return encoding;
+}
+
+Key ReadTerminalKey() {
+  for (;;) {
+    if (const std::optional<Key> key = TakeKey(keyboard.pending, TerminalKeyEncoding())) {
+      return *key;
+    }
+    if (keyboard.pending.count > 0) {
+      // Perhaps the start of a sequence: its rest comes at once, a lone Esc has none.
+      if (WaitForInput(KeyboardDescriptor(), kSequenceWaitMilliseconds)) {
+        ReadPending();
+      } else {
+        keyboard.pending.timed_out = true;
+      }
+      if (keyboard.input_ended) keyboard.pending.timed_out = true;
+      continue;
+    }
+    if (keyboard.input_ended) return {KeyName::EndOfInput, 0};
+    FlushDisplay();
+    WaitForInput(KeyboardDescriptor(), -1);
+    ReadPending();
+  }
+}
+
+Key ReadRedirectedKey() {
+  FlushDisplay();
+  WaitForInput(STDIN_FILENO, -1);
+  const int byte = ReadStandardInputByte();
+  if (byte < 0) {
+    keyboard.input_ended = true;
+    return {KeyName::EndOfInput, 0};
+  }
+  return {KeyName::Character, static_cast<std::uint8_t>(byte)};
+}
+
+}  // namespace
+
+Key ReadKey() {
+  return StandardInputIsConsole() ? ReadTerminalKey() : ReadRedirectedKey();
+}
+
+bool KeyWaiting() {
+  if (!StandardInputIsConsole()) return !keyboard.input_ended;
+  if (keyboard.pending.count > 0) return true;
+  pollfd watched = {KeyboardDescriptor(), POLLIN, 0};
+  while (poll(&watched, 1, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return watched.revents != 0;
+}
+
+void DiscardTypeAhead() {
+  if (!StandardInputIsConsole()) return;
+  tcflush(KeyboardDescriptor(), TCIFLUSH);
+  DiscardKeyBytes(keyboard.pending);
+}

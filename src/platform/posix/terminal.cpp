@@ -1,0 +1,295 @@
+// The POSIX terminal of the run, found once from the standard streams: keys come from
+// the terminal that standard input is, the screen goes to the terminal that standard
+// output is (the other one when only one of them is a terminal). It is held only in the
+// foreground, raw when keys come from it, and given back on every way out.
+#include "platform/terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/posix/terminal_events.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace {
+
+constexpr std::size_t kRestoreCapacity = 96;
+
+struct TerminalState {
+  bool found = false;
+  int keys = -1;    // the terminal that standard input is
+  int screen = -1;  // the terminal that standard output is, else the keys' one
+  bool raw_wanted = false;
+  termios saved = {};
+  bool saved_valid = false;
+  // Written outside the handlers and read by them.
+  volatile sig_atomic_t raw_applied = 0;
+  volatile sig_atomic_t screen_held = 0;
+  volatile sig_atomic_t continues = 0;
+  volatile sig_atomic_t given_back = 0;  // until a stop's handler goes on
+  bool screen_fresh = false;             // taken, and nothing written since
+  int event_pipe[2] = {-1, -1};
+  // Two buffers, so that a signal handler always finds a whole one.
+  char restore[2][kRestoreCapacity] = {};
+  volatile std::size_t restore_length[2] = {0, 0};
+  volatile sig_atomic_t restore_current = 0;
+};
+TerminalState terminal;
+
+bool SameDevice(int a, int b) {
+  struct stat first = {};
+  struct stat second = {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
+         first.st_rdev == second.st_rdev;
+}
+
+// A descriptor of the stream's terminal that is the program's own, so that reading it
+// without blocking changes nothing for the shell that shares the stream. The stream
+// itself when the terminal has no name to open.
+int OpenTerminalOf(int stream, int controlling) {
+  if (controlling >= 0 && SameDevice(stream, controlling)) return controlling;
+  char name[256];
+  if (ttyname_r(stream, name, sizeof name) == 0) {
+    const int own = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own >= 0 && SameDevice(own, stream)) return own;
+    if (own >= 0) close(own);
+  }
+  return stream;
+}
+
+void EnsureFound() {
+  if (terminal.found) return;
+  terminal.found = true;
+  const bool input = isatty(STDIN_FILENO) == 1;
+  const bool output = isatty(STDOUT_FILENO) == 1;
+  if (!input && !output) return;
+  const int controlling = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (input) terminal.keys = OpenTerminalOf(STDIN_FILENO, controlling);
+  terminal.screen = output ? OpenTerminalOf(STDOUT_FILENO, controlling) : terminal.keys;
+  if (terminal.keys >= 0 && terminal.screen != terminal.keys &&
+      SameDevice(terminal.keys, terminal.screen)) {
+    if (terminal.screen != controlling && terminal.screen > STDERR_FILENO) close(terminal.screen);
+    terminal.screen = terminal.keys;
+  }
+  if (controlling >= 0 && controlling != terminal.keys && controlling != terminal.screen) {
+    close(controlling);
+  }
+  if (pipe2(terminal.event_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    terminal.event_pipe[0] = terminal.event_pipe[1] = -1;
+  }
+}
+
+// Only the controlling terminal has a foreground; on any other the program is never in
+// the background.
+bool InBackground(int descriptor) {
+  if (descriptor < 0) return false;
+  const pid_t foreground = tcgetpgrp(descriptor);
+  return foreground > 0 && foreground != getpgrp();
+}
+
+bool StopCannotHappen() {
+  struct sigaction current = {};
+  sigaction(SIGTTOU, nullptr, &current);
+  sigset_t blocked;
+  sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  return ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) ||
+         sigismember(&blocked, SIGTTOU) == 1;
+}
+
+// The stop that the system gives a background job touching its terminal, sent as the
+// system sends it; the job goes on when continued, and stops again while it is still in
+// the background. A stop that does not happen (an orphaned job has nobody to continue
+// it) leaves the terminal alone.
+bool WaitForForeground() {
+  while (InBackground(terminal.keys) || InBackground(terminal.screen)) {
+    if (StopCannotHappen()) return false;
+    const sig_atomic_t continues = terminal.continues;
+    kill(0, SIGTTOU);
+    // Not stopped: given back for good, so that no later hold sends the stop again.
+    if (terminal.continues == continues) {
+      terminal.given_back = 1;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsRaw(const termios& settings) {
+  return (settings.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 &&
+         (settings.c_iflag & (ICRNL | INLCR | IGNCR | IXON)) == 0 &&
+         (settings.c_oflag & OPOST) == 0;
+}
+
+// A change made from the background would stop the process; while giving the terminal
+// back it simply happens.
+void SetAttributes(const termios& settings) {
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  tcsetattr(terminal.keys, TCSADRAIN, &settings);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool ApplyRawMode() {
+  termios raw = terminal.saved;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // Marked first, so that a signal from now on gives the saved settings back.
+  terminal.raw_applied = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  termios now = {};
+  if (tcsetattr(terminal.keys, TCSADRAIN, &raw) == 0 && tcgetattr(terminal.keys, &now) == 0 &&
+      IsRaw(now)) {
+    return true;
+  }
+  SetAttributes(terminal.saved);
+  terminal.raw_applied = 0;
+  return false;
+}
+
+// Raw again when it is not: taken for the first time, after a stop, or after someone
+// else set the modes. True when someone else had the terminal meanwhile.
+bool KeepRaw(bool& taken_from_others) {
+  termios now = {};
+  if (tcgetattr(terminal.keys, &now) != 0) return false;
+  if (terminal.raw_applied != 0 && IsRaw(now)) return true;
+  if (terminal.raw_applied != 0) taken_from_others = true;
+  // What someone else left is what the run gives back.
+  if (!IsRaw(now) || !terminal.saved_valid) {
+    terminal.saved = now;
+    terminal.saved_valid = true;
+  }
+  return ApplyRawMode();
+}
+
+void WriteAll(int descriptor, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(descriptor, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd ready = {descriptor, POLLOUT, 0};
+        if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
+      return;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+bool TerminalPresent() {
+  EnsureFound();
+  return terminal.screen >= 0;
+}
+
+int KeyboardDescriptor() {
+  EnsureFound();
+  return terminal.keys;
+}
+
+TerminalSize GetTerminalSize() {
+  winsize size{};
+  if (!TerminalPresent() || ioctl(terminal.screen, TIOCGWINSZ, &size) != 0) return {0, 0};
+  return {size.ws_row, size.ws_col};
+}
+
+TerminalHold HoldTerminal() {
+  if (!TerminalPresent() || terminal.given_back != 0 || !WaitForForeground()) {
+    return TerminalHold::None;
+  }
+  bool taken_from_others = false;
+  if (terminal.raw_wanted && terminal.keys >= 0 && !KeepRaw(taken_from_others)) {
+    return TerminalHold::None;
+  }
+  if (terminal.screen_held == 0 || taken_from_others) terminal.screen_fresh = true;
+  terminal.screen_held = 1;
+  return terminal.screen_fresh ? TerminalHold::TakenAgain : TerminalHold::Held;
+}
+
+void WriteTerminal(std::string_view bytes) {
+  if (!TerminalPresent() || bytes.empty()) return;
+  WriteAll(terminal.screen, bytes.data(), bytes.size());
+  terminal.screen_fresh = false;
+}
+
+void EnterRawMode() {
+  terminal.raw_wanted = true;
+  HoldTerminal();
+}
+
+void RestoreTerminal() {
+  const int saved_errno = errno;
+  if (terminal.screen_held != 0) {
+    const sig_atomic_t current = terminal.restore_current;
+    WriteAll(terminal.screen, terminal.restore[current], terminal.restore_length[current]);
+    // Once is enough: a second way out must not move the cursor on again. The next
+    // flush sets new bytes.
+    terminal.restore_length[current] = 0;
+  }
+  if (terminal.raw_applied != 0) SetAttributes(terminal.saved);
+  terminal.raw_applied = 0;
+  terminal.screen_held = 0;
+  terminal.given_back = 1;
+  errno = saved_errno;
+}
+
+void SetTerminalRestoreBytes(std::string_view bytes) {
+  const sig_atomic_t next = 1 - terminal.restore_current;
+  const std::size_t length = bytes.size() < kRestoreCapacity ? bytes.size() : kRestoreCapacity;
+  std::memcpy(terminal.restore[next], bytes.data(), length);
+  terminal.restore_length[next] = length;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  terminal.restore_current = next;
+}
+
+void NoteTerminalEvent() {
+  if (terminal.event_pipe[1] < 0) return;
+  const int saved_errno = errno;
+  const char event = 1;
+  if (write(terminal.event_pipe[1], &event, 1) < 0) {
+    // A full pipe already holds an event to serve.
+  }
+  errno = saved_errno;
+}
+
+void NoteTerminalContinued() {
+  terminal.continues = terminal.continues + 1;
+  NoteTerminalStopEnded();
+}
+
+void NoteTerminalStopEnded() {
+  terminal.given_back = 0;
+  NoteTerminalEvent();
+}
+
+int TerminalEventDescriptor() {
+  EnsureFound();
+  return terminal.event_pipe[0];
+}
+
+bool TakeTerminalEvents() {
+  if (TerminalEventDescriptor() < 0) return false;
+  bool taken = false;
+  char drained[64];
+  while (read(terminal.event_pipe[0], drained, sizeof drained) > 0) taken = true;
+  return taken;
+}

@@ -1,0 +1,17 @@
+// What the POSIX keyboard and signal handlers share with the POSIX terminal: the
+// descriptor keys are read from, and terminal events (a resize, a continue, the end of
+// a stop) noted async-signal-safely and taken by whoever waits for a key.
+#pragma once
+
+int KeyboardDescriptor();  // where keys are read without blocking; -1 without a terminal
+
+// Signals (a resize, a continue) only note an event here, async-signal-safely; the
+// descriptor becomes readable, and whoever waits for a key redraws once taken.
+void NoteTerminalEvent();
+void NoteTerminalContinued();
+// A stop's handler goes on, continued or not stopped at all (an orphaned process group
+// ignores the stop): the terminal given back for the stop is taken again.
+void NoteTerminalStopEnded();
+int TerminalEventDescriptor();
+// Empties the descriptor; true when an event had been noted.
+bool TakeTerminalEvents();

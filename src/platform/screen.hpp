@@ -1,0 +1,16 @@
+// What every system does to show the display memory: the terminal made to show it,
+// sending only what differs, before every wait for a key and at every end. POSIX and
+// the page draw through the VT renderer (vt/vt_screen.cpp); Windows through its console.
+#pragma once
+
+// Draws what differs on the terminal, in one write; called before every wait for a
+// key and at every end. A terminal taken again (after a stop, or from someone else)
+// is drawn afresh.
+void FlushDisplay();
+// After a terminal event (a resize, a continue): the terminal's size read again,
+// everything drawn afresh.
+void RedrawDisplay();
+// The console bell, sent with the next flush; each bell rings.
+void SoundBell();
+// The text area of the display memory scrolled up by one row since the last flush.
+void NoteTextAreaScrolled();

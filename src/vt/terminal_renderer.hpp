@@ -1,0 +1,30 @@
+// Turns the display memory into terminal bytes. It keeps a copy of what the terminal
+// shows and sends only what differs: cursor moves, glyphs, colour changes, shifts of
+// a row's tail, scrolls of the text area. No byte of the cells is ever sent raw.
+#pragma once
+
+#include <string>
+
+#include "display/video.hpp"
+#include "vt/terminal_capabilities.hpp"
+
+struct RendererTerminal {
+  int rows;
+  int columns;
+  bool utf8;  // the locale's codeset is UTF-8
+  TerminalCapabilities capabilities;
+};
+
+// Forgets what the terminal shows: the next render clears it and draws everything.
+void ResetRenderer(const RendererTerminal& terminal);
+// The text area of the display memory scrolled up by one row since the last render.
+void NoteTextAreaScrolled();
+// One more bell for the next render: each rings.
+void NoteBell();
+// Appends the bytes that make the terminal show the display memory.
+void RenderDisplay(const DisplayMemory& display, std::string& out);
+// The bytes that give the terminal back: colours, scroll region, keypad mode, cursor
+// shape and visibility, and the cursor on the dialogue's last line (on a fresh line
+// when the dialogue left it inside one), from there down the terminal's own colours.
+// Empty while nothing has been drawn.
+void RenderRestore(const DisplayMemory& display, std::string& out);

@@ -1,0 +1,53 @@
+// The screen of a system whose terminal speaks VT sequences: the renderer's bytes for
+// the display memory, written to the held terminal in one write, and the bytes that
+// give the terminal back kept current after every flush.
+#include <string>
+
+#include "display/video.hpp"
+#include "platform/screen.hpp"
+#include "platform/terminal.hpp"
+#include "vt/terminal_capabilities.hpp"
+#include "vt/terminal_renderer.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace {
+
+struct VtScreenState {
+  bool renderer_reset = false;  // the terminal must be drawn afresh at the next flush
+};
+VtScreenState screen;
+
+RendererTerminal CurrentTerminal() {
+  const TerminalSize size = GetTerminalSize();
+  return {size.rows, size.columns, TerminalUsesUtf8(), CurrentTerminalCapabilities()};
+}
+
+}  // namespace
+
+void FlushDisplay() {
+  // A terminal that cannot place the cursor is written to as a stream, never drawn on.
+  if (!DisplayModeSet() || !CurrentTerminalCapabilities().place_cursor) return;
+  const TerminalHold hold = HoldTerminal();
+  if (hold == TerminalHold::None) return;
+  if (TakeDisplayModeChange() || hold == TerminalHold::TakenAgain) screen.renderer_reset = true;
+  if (screen.renderer_reset) {
+    ResetRenderer(CurrentTerminal());
+    screen.renderer_reset = false;
+  }
+  std::string bytes;
+  RenderDisplay(Display(), bytes);
+  WriteTerminal(bytes);
+  std::string restore;
+  RenderRestore(Display(), restore);
+  SetTerminalRestoreBytes(restore);
+}
+
+void RedrawDisplay() {
+  if (!DisplayModeSet()) return;
+  screen.renderer_reset = true;
+  FlushDisplay();
+}
+
+void SoundBell() {
+  NoteBell();
+}
