@@ -142,7 +142,9 @@ bool SpeaksAnsi(const char* format, const AnsiForm& ansi) {
       return true;
     case Given::Repeat:
       for (int count = 2; count <= kDisplayMaxColumns; ++count) {
-        if (!Expands(format, {'x', count}, "x" + Csi({count - 1}, final_byte))) return false;
+        std::string wanted = "x";
+        wanted += Csi({count - 1}, final_byte);
+        if (!Expands(format, {'x', count}, wanted)) return false;
       }
       return true;
   }
