@@ -2,10 +2,13 @@
 // and locales describe them: what the program sends is read through the test terminal.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "program_runs.hpp"
@@ -186,6 +189,22 @@ TEST(TerminalKinds, StringsOfAHandMadeEntryAreSentOnlyExpanded) {
   EXPECT_EQ(run.output.find('%'), std::string::npos);
   EXPECT_EQ(run.output.find("\x1b[?1h"), std::string::npos);
   EXPECT_EQ(run.output.find(" q"), std::string::npos);
+}
+
+// In a pipeline the terminal's entry is never read: here it is a FIFO that nobody
+// writes, so reading it would hang the run until the time limit ends it (124).
+TEST(TerminalKinds, NoEntryIsReadWhenNeitherStreamIsATerminal) {
+  const CompiledEntries entries("zdumb|made for the test,\n\tam,\n");
+  ASSERT_FALSE(entries.folder.empty());
+  const std::string fifo = entries.folder + "/z/zfifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string output = entries.folder + "/output";
+  const std::string command = "printf '45\\r30\\r15\\r\\r' | TERMINFO='" + entries.folder +
+                              "' TERM=zfifo timeout 20 " ZEPHORIN_BINARY " > '" + output + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(ReadFile(output).find("          3 Hs.    2 Min.    1 Sec."), std::string::npos);
 }
 
 // vt100 and vt220 have no colours: the only SGR sent is the reset.
