@@ -99,6 +99,6 @@ export async function pressKeys(page, keys) {
 export async function waitForIdle(page) {
   await page.waitForFunction(
     () => output.pending === 0 &&
-      (keys.ended || (keys.waiter?.timer === null && keys.bytes.length === 0)),
+      (pageState.ended || (keys.waiter?.timer === null && keys.bytes.length === 0)),
     { timeout: kStepTimeout, polling: 10 });
 }

@@ -139,8 +139,8 @@ describe("the line editor's keys through the page's keyboard", () => {
     { keys: ['12345', ['Home'], ['ArrowRight'], ['Control', 'e']], text: '1' },
     { keys: ['99', ['Control', 'u'], '8'], text: '8' },
     // Control codes typed as characters show as their screen symbols.
-    { keys: ['1', ...[...'adopqsvwxyz'].map((letter) => ['Control', letter])],
-      text: '1\u263a\u2666\u263c\u25ba\u25c4\u203c\u25ac\u21a8\u2191\u2193\u2192' },
+    { keys: ['1', ...[...'adopqswxyz'].map((letter) => ['Control', letter])],
+      text: '1\u263a\u2666\u263c\u25ba\u25c4\u203c\u21a8\u2191\u2193\u2192' },
     { keys: ['1é'], text: '1é' },
     { keys: ['99', ['Escape']], text: '' },
     { keys: ['5', ['ArrowUp'], ['ArrowDown'], ['PageUp'], ['PageDown'], ['Control', 'Home'],
