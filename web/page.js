@@ -53,6 +53,14 @@ function fitToWindow() {
 addEventListener('resize', fitToWindow);
 fitToWindow();
 
+// Where the screen scrolls (a small phone), the cursor stays in view: the terminal keeps
+// its text area at the cursor.
+function keepCursorInView() {
+  const scrolls = screenArea.scrollHeight > screenArea.clientHeight ||
+    screenArea.scrollWidth > screenArea.clientWidth;
+  if (scrolls) terminal.textarea.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+}
+
 // The cursor blinks by a class on the rows, twice a second, and rests shown after a few
 // seconds without a key or a write: a blink of the terminal's own redraws the screen at
 // every frame, which costs more than the rest of the page put together.
@@ -273,7 +281,10 @@ const program = {
       performance.mark('first-screen');
     }
     output.pending += 1;
-    terminal.write(bytes, () => { output.pending -= 1; });
+    terminal.write(bytes, () => {
+      output.pending -= 1;
+      keepCursorInView();
+    });
   },
   readKeyBytes: (capacity, timeout) => new Promise((resolve) => {
     keys.waiter = { capacity, resolve, timer: null };
