@@ -283,6 +283,9 @@ describe('a page that cannot run the program says why', () => {
       says: /zephorin\.wasm, is missing: the server answered 404.*Build the site again/s },
     { what: 'the program damaged', file: 'zephorin.wasm', answer: { status: 200, body: 'MZ' },
       says: /zephorin\.wasm, is damaged: .*Build the site again/s },
+    { what: 'a browser without WebAssembly',
+      prepare: (page) => page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; }),
+      says: /cannot run the program: it needs WebAssembly/ },
     { what: 'a script missing', file: 'zephorin.js', answer: { status: 404 },
       says: /zephorin\.js did not load/ },
     { what: 'a script error',
@@ -290,7 +293,7 @@ describe('a page that cannot run the program says why', () => {
       says: /hit an error: .*a test fault/ },
   ];
 
-  for (const { what, url = () => pageUrl, file, answer, act, says } of kCases) {
+  for (const { what, url = () => pageUrl, file, answer, prepare, act, says } of kCases) {
     test(what, async () => {
       const context = await browser.createBrowserContext();
       try {
@@ -304,6 +307,7 @@ describe('a page that cannot run the program says why', () => {
             request.continue();
           }
         });
+        await prepare?.(page);
         await page.goto(url(), { waitUntil: 'load' });
         await act?.(page);
         await page.waitForSelector('#fault:not([hidden])', { timeout: 10000 });
