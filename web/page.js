@@ -135,7 +135,11 @@ function keyIsProgramMade(event) {
   if (event.ctrlKey && code === 'Equal') return false;
   if (event.altKey && !event.ctrlKey &&
       !/^(Key[A-Z]|Digit[0-9]|Minus|Equal)$/.test(code)) return false;
-  if (event.ctrlKey && !event.altKey && code === 'KeyC' && terminal.hasSelection()) return false;
+  if (event.ctrlKey && !event.altKey && code === 'KeyC' && terminal.hasSelection()) {
+    // Once copied, the selection goes, and the next Ctrl+C is the break again.
+    if (event.type === 'keydown') setTimeout(() => terminal.clearSelection());
+    return false;
+  }
   if (event.ctrlKey && !event.altKey && code === 'KeyV') return false;
   if (event.shiftKey && !event.ctrlKey && !event.altKey && code === 'Insert') return false;
   return true;

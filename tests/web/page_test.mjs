@@ -339,10 +339,11 @@ describe('copy and paste', () => {
     for (const modifier of keys.slice(0, -1).reverse()) await page.keyboard.up(modifier);
   }
 
-  test('Ctrl+C with a selection copies it, and the run goes on', async () => {
+  test('Ctrl+C with a selection copies it and ends the selection, and the run goes on', async () => {
     await page.evaluate(() => terminal.select(10, 5, 37));
     await pressChord(['Control', 'c'], 'copy');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), kTitle.trim());
+    assert.equal(await page.evaluate(() => terminal.hasSelection()), false);
     await pressKeys(page, ['7']);
     assert.equal(await degreesEntry(page), `${kDegrees}7`);
     await pressKeys(page, [['Escape']]);
