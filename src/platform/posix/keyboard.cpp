@@ -6,9 +6,11 @@
 
 #include <cerrno>
 
+#include "platform/posix/standard_input.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/screen.hpp"
 #include "platform/streams.hpp"
+#include "platform/terminal.hpp"
 #include "vt/key_bytes.hpp"
 #include "vt/key_decoder.hpp"
 #include "vt/terminal_capabilities.hpp"
@@ -89,9 +91,13 @@ Key ReadTerminalKey() {
   }
 }
 
+// A byte read ahead is taken at once; only a real wait draws first, and only with a
+// terminal to serve its events meanwhile.
 Key ReadRedirectedKey() {
-  FlushDisplay();
-  WaitForInput(STDIN_FILENO, -1);
+  if (!StandardInputByteWaiting()) {
+    FlushDisplay();
+    if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
+  }
   const int byte = ReadStandardInputByte();
   if (byte < 0) {
     keyboard.input_ended = true;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <span>
 
+#include "platform/posix/standard_input.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/terminal.hpp"
 
@@ -102,12 +103,14 @@ void TakeDefaultAction(int signal_number) {
 }
 
 void OnEndingSignal(int signal_number) {
+  GiveBackUnusedInput();
   TakeDefaultAction(signal_number);
 }
 
 void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   // Sent by another process rather than raised by an instruction: a signal from outside.
   if (info->si_code <= 0) {
+    GiveBackUnusedInput();
     TakeDefaultAction(signal_number);
     return;
   }
@@ -146,6 +149,7 @@ void OnContinue(int) {
 }
 
 void OnCrash(int signal_number, siginfo_t* info, void*) {
+  GiveBackUnusedInput();
   RestoreTerminal();
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] == signal_number) {
