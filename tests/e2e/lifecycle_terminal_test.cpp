@@ -28,8 +28,10 @@
 #include "console/screen_output.hpp"
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
+#include "platform/terminal.hpp"
 #include "program_runs.hpp"
 #include "tests/support/terminal_emulator.hpp"
 
@@ -61,6 +63,7 @@ struct SessionOptions {
   rlim_t output_limit = RLIM_INFINITY;
   // Standard input from this file instead of the terminal.
   const char* input_file = nullptr;
+  rlim_t stack_limit = RLIM_INFINITY;
 };
 
 // The program run by a session leader that acts as its shell: when the job stops, the
@@ -236,6 +239,10 @@ class TerminalSession {
         close(file);
         const rlimit size = {options_.output_limit, options_.output_limit};
         setrlimit(RLIMIT_FSIZE, &size);
+      }
+      if (options_.stack_limit != RLIM_INFINITY) {
+        const rlimit stack = {options_.stack_limit, options_.stack_limit};
+        setrlimit(RLIMIT_STACK, &stack);
       }
       if (options_.input_file != nullptr) {
         const int file = open(options_.input_file, O_RDONLY);
@@ -474,15 +481,17 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
 
 constexpr char kResultLine[] = "          0 Hs.    41 Min.    22 Sec.";
 
+// The four prompts and their answers.
+const std::pair<const char*, std::string> kAnswers[] = {{"grados.....", "10\r"},
+                                                        {"minutos....", "20\r"},
+                                                        {"segundos...", "30\r"},
+                                                        {"press ENTER to finish", "\r"}};
+
 // Answers the four entries one after another; true when each prompt came.
 bool AnswerTheDialogue(TerminalSession& session, const std::string& degrees = "10") {
-  const std::pair<const char*, std::string> kAnswers[] = {{"grados.....", degrees + "\r"},
-                                                          {"minutos....", "20\r"},
-                                                          {"segundos...", "30\r"},
-                                                          {"press ENTER to finish", "\r"}};
   for (const auto& [prompt, answer] : kAnswers) {
     if (!session.WaitForOutput(prompt)) return false;
-    session.Type(answer);
+    session.Type(prompt == kAnswers[0].first ? degrees + "\r" : answer);
   }
   return true;
 }
@@ -647,6 +656,72 @@ TEST(TerminalEndings, AFaultOnTheConsoleIsReportedThenAsksForAKey) {
   EXPECT_EQ(session.WaitForEnd(), 0);
   EXPECT_EQ(session.UnreadInput(), 0);
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+// Start-up as the program has it, the screen drawn in the insert cursor's shape, then,
+// after a key, a recursion that uses up the stack.
+volatile bool stop_recursion = false;
+int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (stop_recursion) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+void StackFaultOnTheConsole() {
+  PrepareStandardStreams();
+  SetDeviceErrorHandler(RaiseRunTimeError);
+  InstallFaultHandlers();
+  TakeNoteOfScreen();
+  EnterRawMode();
+  ClearScreen();
+  PrintText("          before the fault", ItemEnd::EndOfLine);
+  ShowCursor(CursorShape::Insert);
+  ReadKey();
+  Recurse(0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A stack fault finds a stack for its handler: the terminal is given back, then the
+// crash is reported as any other (by the sanitizer where there is one) and the
+// process dies by it.
+TEST(TerminalEndings, AStackFaultGivesTheTerminalBackBeforeItsReport) {
+  TerminalSession session(nullptr, StackFaultOnTheConsole);
+  ASSERT_TRUE(session.WaitForOutput("before the fault"));
+  ASSERT_TRUE(session.WaitForRawMode());
+  std::this_thread::sleep_for(100ms);
+  const int run_cursor_style = EmulatedOutput(session.Output()).cursor_style;
+  session.Type("x");
+  EXPECT_EQ(session.WaitForEnd(), kSanitized ? 1 : 128 + SIGSEGV);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  ExpectGivenBack(EmulatedOutput(session.Output()), run_cursor_style, "stack fault");
+}
+
+// The real program at stack limits from the smallest at which the C library starts:
+// it runs the whole dialogue, or dies by the stack fault with the terminal given back.
+TEST(TerminalEndings, AtEveryStackLimitTheRunEndsOrDiesWithTheTerminalGivenBack) {
+  for (const rlim_t kibibytes : {12, 16, 24, 32, 48, 64, 96, 128, 256}) {
+    SessionOptions options;
+    options.stack_limit = kibibytes * 1024;
+    TerminalSession session(options);
+    for (const auto& [prompt, answer] : kAnswers) {
+      while (!session.WaitForOutput(prompt, 50ms) && session.Running()) {
+      }
+      if (!session.Running()) break;
+      session.Type(answer);
+    }
+    const int end = session.WaitForEnd();
+    EXPECT_TRUE(end == 0 || end == 128 + SIGSEGV || (kSanitized && end == 1))
+        << kibibytes << " KiB: " << end;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << kibibytes << " KiB";
+    ExpectGivenBack(EmulatedOutput(session.Output()), -1, std::to_string(kibibytes) + " KiB");
+  }
 }
 
 // The program run by a shell in tmux, so that what the terminal shows after the end,
