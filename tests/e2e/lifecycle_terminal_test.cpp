@@ -50,6 +50,9 @@ enum class Setup {
   Background,             // started with &: the shell keeps the terminal
   NoControllingTerminal,  // its session has none; the streams are on the terminal
   ControllingTerminalElsewhere,  // the streams are on another terminal than its own
+  // In the background of a group that no shell knows, as after `( zephorin & )`: the
+  // leader's own group, whose leader is a child of a process outside the session.
+  Orphaned,
 };
 
 struct SessionOptions {
@@ -64,6 +67,7 @@ struct SessionOptions {
   // Standard input from this file instead of the terminal.
   const char* input_file = nullptr;
   rlim_t stack_limit = RLIM_INFINITY;
+  bool ignore_stops = false;  // SIGTTOU and SIGTTIN ignored, as `trap '' TTOU TTIN` leaves them
 };
 
 // The program run by a session leader that acts as its shell: when the job stops, the
@@ -199,6 +203,9 @@ class TerminalSession {
     return -1;
   }
 
+  // What the shell does with keys typed for it: they are gone.
+  void DiscardUnread() const { tcflush(slave_, TCIFLUSH); }
+
   // Bytes typed to the terminal that nobody has read, whole lines or not.
   int UnreadInput() const {
     const termios settings = Now();
@@ -221,13 +228,26 @@ class TerminalSession {
     const Setup setup = options_.setup;
     const int controlling = setup == Setup::ControllingTerminalElsewhere ? other_slave_ : slave_;
     if (setup != Setup::NoControllingTerminal) ioctl(controlling, TIOCSCTTY, 0);
+    // Another job has the terminal while the orphaned one runs.
+    pid_t holder = -1;
+    if (setup == Setup::Orphaned) {
+      holder = fork();
+      if (holder == 0) {
+        setpgid(0, 0);
+        pause();
+        _exit(0);
+      }
+      setpgid(holder, holder);
+      tcsetpgrp(controlling, holder);
+    }
     const pid_t program = fork();
     if (program == 0) {
-      setpgid(0, 0);
+      if (setup != Setup::Orphaned) setpgid(0, 0);
       if (setup == Setup::Foreground || setup == Setup::ControllingTerminalElsewhere) {
         tcsetpgrp(controlling, getpid());
       }
-      signal(SIGTTOU, SIG_DFL);
+      signal(SIGTTOU, options_.ignore_stops ? SIG_IGN : SIG_DFL);
+      if (options_.ignore_stops) signal(SIGTTIN, SIG_IGN);
       const rlimit no_core = {0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
       dup2(slave_, STDIN_FILENO);
@@ -265,7 +285,7 @@ class TerminalSession {
       execve(program_path, argv, envp);
       _exit(127);
     }
-    setpgid(program, program);
+    if (setup != Setup::Orphaned) setpgid(program, program);
     if (write(events, &program, sizeof program) != sizeof program) _exit(125);
     for (;;) {
       pollfd command{commands, POLLIN, 0};
@@ -294,6 +314,7 @@ class TerminalSession {
         if (write(events, change, 3) != 3) _exit(123);
         continue;
       }
+      if (holder > 0) kill(holder, SIGKILL);
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
   }
@@ -569,6 +590,61 @@ TEST(TerminalSetUps, EachRunsTheWholeDialogueAndGivesTheTerminalBack) {
     if (c.options.setup == Setup::ControllingTerminalElsewhere) {
       EXPECT_TRUE(session.OtherTerminalUntouched()) << c.name;
     }
+  }
+}
+
+// A background job that cannot stop (its stops ignored) is still the shell's: it waits,
+// neither drawing nor reading the keys typed for the shell, until fg gives it the
+// terminal; then the whole dialogue runs.
+TEST(TerminalSetUps, AJobThatCannotStopWaitsUnseenUntilFg) {
+  SessionOptions options;
+  options.setup = Setup::Background;
+  options.ignore_stops = true;
+  TerminalSession session(options);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(session.Output(), "");
+  session.Type("ls\r");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(session.Running());
+  EXPECT_EQ(session.Output(), "ls\r\n") << "only the terminal's own echo";
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  EXPECT_EQ(session.UnreadInput(), 3);
+  session.DiscardUnread();
+  session.Foreground();
+  ASSERT_TRUE(AnswerTheDialogue(session));
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_TRUE(ShowsRow(EmulatedOutput(session.Output()), kResultLine));
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+// A job in the background that no shell can bring forward ends at once with the
+// device-error report, which its screen cannot show, so one line on standard error
+// says so; the terminal is left as it was, whether its keys or only its screen are
+// the terminal, and whether its stops are ignored or the system drops them.
+TEST(TerminalSetUps, AnOrphanedJobInTheBackgroundEndsWithoutTouchingTheTerminal) {
+  struct Case {
+    const char* name;
+    bool ignore_stops;
+    const char* input_file;
+  };
+  const Case kCases[] = {
+      {"stops dropped", false, nullptr},
+      {"stops ignored", true, nullptr},
+      {"input from /dev/null", false, "/dev/null"},
+  };
+  for (const Case& c : kCases) {
+    SessionOptions options;
+    options.setup = Setup::Orphaned;
+    options.ignore_stops = c.ignore_stops;
+    options.input_file = c.input_file;
+    TerminalSession session(options);
+    EXPECT_EQ(session.WaitForEnd(), 0) << c.name;
+    EXPECT_TRUE(session.WaitForOutput("\n", 2s)) << c.name;
+    EXPECT_EQ(session.Output(),
+              "zephorin: standard output failed: the terminal belongs to another job; the rest "
+              "of the output is lost\r\n")
+        << c.name;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << c.name;
   }
 }
 

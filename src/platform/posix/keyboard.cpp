@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/standard_input.hpp"
+#include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/screen.hpp"
 #include "platform/streams.hpp"
@@ -14,6 +14,7 @@
 #include "vt/key_bytes.hpp"
 #include "vt/key_decoder.hpp"
 #include "vt/terminal_capabilities.hpp"
+#include "vt/vt_terminal.hpp"
 
 namespace {
 
@@ -41,12 +42,20 @@ bool WaitForInput(int descriptor, int timeout_milliseconds) {
   }
 }
 
+// Keys are waited for and read only while the run holds its terminal, raw: a job in
+// the background waits in the hold, and no key meant for the shell wakes it.
+void FlushAndHold() {
+  FlushDisplay();
+  HoldTerminal();
+}
+
 // Appends what the terminal has sent. The descriptor does not block, so a read is
 // never left waiting in modes that a stop gave back; it comes after the terminal is
-// held, raw. A hung-up terminal reads as the end of input.
+// held, raw. A read refused because another job has the terminal now is waited out in
+// the hold; a hung-up terminal reads as the end of input.
 void ReadPending() {
   for (;;) {
-    FlushDisplay();
+    FlushAndHold();
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
     if (got > 0) {
@@ -57,6 +66,7 @@ void ReadPending() {
       if (errno == EAGAIN) WaitForInput(KeyboardDescriptor(), -1);
       continue;
     }
+    if (got < 0 && errno == EIO && TerminalInBackground()) continue;
     keyboard.input_ended = true;
     return;
   }
@@ -70,6 +80,8 @@ const KeyEncoding& TerminalKeyEncoding() {
 }
 
 Key ReadTerminalKey() {
+  // No key can come from another job's terminal: the wait of an ending's report ends.
+  if (TerminalIsAnotherJobs()) return {KeyName::EndOfInput, 0};
   for (;;) {
     if (const std::optional<Key> key = TakeKey(keyboard.pending, TerminalKeyEncoding())) {
       return *key;
@@ -85,7 +97,7 @@ Key ReadTerminalKey() {
       continue;
     }
     if (keyboard.input_ended) return {KeyName::EndOfInput, 0};
-    FlushDisplay();
+    FlushAndHold();
     WaitForInput(KeyboardDescriptor(), -1);
     ReadPending();
   }
@@ -124,6 +136,7 @@ bool KeyWaiting() {
 
 void DiscardTypeAhead() {
   if (!StandardInputIsConsole()) return;
-  tcflush(KeyboardDescriptor(), TCIFLUSH);
+  // The keys waiting then are the shell's.
+  if (!TerminalInBackground()) tcflush(KeyboardDescriptor(), TCIFLUSH);
   DiscardKeyBytes(keyboard.pending);
 }

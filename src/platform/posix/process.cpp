@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/standard_input.hpp"
+#include "platform/posix/standard_streams.hpp"
 
 void PauseBriefly() {
   timespec remaining{0, 250'000'000};

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <span>
 
-#include "platform/posix/standard_input.hpp"
+#include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/terminal.hpp"
 

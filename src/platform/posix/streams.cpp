@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/posix/standard_input.hpp"
+#include "platform/posix/standard_streams.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
 #include "vt/terminal_capabilities.hpp"
@@ -97,16 +97,19 @@ void WaitUntilReady(int descriptor, short events) {
 
 // One line on standard error, once: nothing else of the program goes there, so whoever
 // ran it learns there that what it wrote from now on went nowhere.
-void TellOutputLost(int error) {
+void TellOutputLost(const char* reason) {
   if (streams.output_loss_told) return;
   streams.output_loss_told = true;
   constexpr char kLead[] = "zephorin: standard output failed: ";
   constexpr char kTail[] = "; the rest of the output is lost\n";
-  const char* reason = strerrordesc_np(error);
-  if (reason == nullptr) reason = "unknown error";
   for (const char* text : {kLead, reason, kTail}) {
     if (write(STDERR_FILENO, text, std::strlen(text)) < 0) return;
   }
+}
+
+void TellOutputLost(int error) {
+  const char* reason = strerrordesc_np(error);
+  TellOutputLost(reason != nullptr ? reason : "unknown error");
 }
 
 // A byte count from a system call that succeeded, or -1 after a retry is due; errors
@@ -292,6 +295,11 @@ int ReadStandardInputByte() {
     EmptyBlock();
   }
   return byte;
+}
+
+void EndOnForeignTerminal() {
+  if (StandardOutputIsConsole()) TellOutputLost("the terminal belongs to another job");
+  DeviceError(EIO);
 }
 
 void GiveBackUnusedInput() {
