@@ -66,7 +66,10 @@ void ReadPending() {
       if (errno == EAGAIN) WaitForInput(KeyboardDescriptor(), -1);
       continue;
     }
-    if (got < 0 && errno == EIO && TerminalInBackground()) continue;
+    // Refused while another job has the terminal: the hold waits for it again.
+    if (got < 0 && errno == EIO && TerminalInBackground() && HoldTerminal() != TerminalHold::None) {
+      continue;
+    }
     keyboard.input_ended = true;
     return;
   }
