@@ -139,7 +139,7 @@ void WaitWithoutStopping() {
   if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal.hung_up = true;
 }
 
-// Nothing of the terminal was touched, and nothing will be: the report is not drawn.
+// From now on nothing is drawn on the terminal or read from it, the report included.
 [[noreturn]] void GiveUpTheTerminal() {
   terminal.foreign = true;
   EndOnForeignTerminal();
