@@ -94,6 +94,9 @@ TerminalCapabilities FromEntry() {
   } else {
     found.cursor_reset = ControlString("Se");
   }
+  found.cursor_shapes =
+      found.linux_cursor_forms || (HasString("Ss") && !found.cursor_reset.empty());
+  found.cursor_colour = HasString("Cs") && HasString("Cr");
   for (const KeyCapability& capability : kKeyCapabilities) {
     std::string bytes = StringCapability(capability.name);
     // A key string that is not a sequence would take a typed character's place.
@@ -132,8 +135,11 @@ bool TerminalUsesUtf8() {
 
 TerminalCapabilities ReadTerminalCapabilities(const char* term) {
   int status = 0;
-  if (setupterm(term, STDOUT_FILENO, &status) != OK) return XtermCapabilities();
-  TerminalCapabilities found = FromEntry();
-  del_curterm(cur_term);
+  TerminalCapabilities found = XtermCapabilities();
+  if (setupterm(term, STDOUT_FILENO, &status) == OK) {
+    found = FromEntry();
+    del_curterm(cur_term);
+  }
+  AddTerminalKindForms(found, term != nullptr ? term : std::getenv("TERM"));
   return found;
 }
