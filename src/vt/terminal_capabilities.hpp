@@ -29,10 +29,13 @@ struct TerminalCapabilities {
   bool cursor_visibility;    // civis and cnorm, CSI ? 25 l and h
   bool linux_cursor_forms;   // the Linux console's CSI ? n c instead of CSI n SP q
   bool cursor_shapes;        // the cursor's shapes are shown: Ss, or the Linux console's forms
-  bool cursor_colour;        // OSC 12 sets the cursor's colour and OSC 112 resets it: Cs and Cr
   std::string keypad_on;     // smkx
   std::string keypad_off;    // rmkx
   std::string cursor_reset;  // Se, or the Linux console's default form; may be empty
+  // The cursor made light grey, and the terminal's own colour given back: OSC 12 and
+  // OSC 112 where Cs and Cr say so, else a terminal kind's forms; empty: left alone.
+  std::string cursor_colour_set;
+  std::string cursor_colour_reset;
   std::vector<TerminalKeyString> keys;
 };
 
@@ -50,3 +53,5 @@ TerminalCapabilities XtermCapabilities();
 // name, and by the variables that emulators set in their shells so that programs can
 // tell them; inside a multiplexer those name the terminal outside it and do not count.
 void AddTerminalKindForms(TerminalCapabilities& found, const char* term);
+// The cursor colour's forms for a terminal whose entry has Cs and Cr.
+void SetDynamicCursorColour(TerminalCapabilities& found);

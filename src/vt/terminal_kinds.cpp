@@ -1,6 +1,7 @@
 // The terminals whose entries say less than they do: urxvt, mlterm and kitty obey the
-// cursor shapes without listing Ss, st and mlterm take the cursor colour without Cs and
-// Cr. Each is recognised by its TERM or by the variable it sets for programs to find it.
+// cursor shapes without listing Ss; st and mlterm take a cursor colour without Cs and Cr,
+// each in its own form. Each is recognised by its TERM or by the variable it sets for
+// programs to find it.
 #include <cstdlib>
 #include <string_view>
 
@@ -8,22 +9,37 @@
 
 namespace {
 
+// The cursor in the light grey of the PC's text, as it shows there on a black cell, and
+// the terminal's own colour back. Ended by ST, not BEL: a terminal that takes the string
+// for something else then rings no bell.
+struct ColourForms {
+  std::string_view set;
+  std::string_view reset;
+};
+constexpr ColourForms kDynamicColour = {"\x1b]12;rgb:aa/aa/aa\x1b\\", "\x1b]112\x1b\\"};
+// st has no OSC 112; its cursor is palette entry 256, which OSC 104 resets.
+constexpr ColourForms kStColour = {kDynamicColour.set, "\x1b]104;256\x1b\\"};
+// mlterm has no OSC 12; its own setting, emptied, gives back the cell's reverse.
+constexpr ColourForms kMltermColour = {"\x1b]5379;cursor_bg_color=#aaaaaa\x1b\\",
+                                       "\x1b]5379;cursor_bg_color=\x1b\\"};
+constexpr ColourForms kNoColour = {};
+
 struct TerminalKind {
   std::string_view term;  // TERM is this name or begins with it and a hyphen; empty: none
   const char* variable;   // set by the emulator in the shells it starts; nullptr: none
   bool cursor_shapes;
-  bool cursor_colour;
+  ColourForms colour;
 };
 
 // urxvt and kitty draw their cursor in reverse of the cell under it already, so their
 // theme's cursor colour never hides it.
 constexpr TerminalKind kKinds[] = {
-    {"rxvt-unicode", nullptr, true, false},
-    {"mlterm", "MLTERM", true, true},
-    {"xterm-kitty", "KITTY_WINDOW_ID", true, false},
-    {"st", nullptr, true, true},
-    {"", "VTE_VERSION", true, true},
-    {"alacritty", "ALACRITTY_WINDOW_ID", true, true},
+    {"rxvt-unicode", nullptr, true, kNoColour},
+    {"mlterm", "MLTERM", true, kMltermColour},
+    {"xterm-kitty", "KITTY_WINDOW_ID", true, kNoColour},
+    {"st", nullptr, true, kStColour},
+    {"", "VTE_VERSION", true, kDynamicColour},
+    {"alacritty", "ALACRITTY_WINDOW_ID", true, kDynamicColour},
 };
 
 // The shape a terminal that lists no Se starts with, as xterm's Se gives it.
@@ -40,7 +56,16 @@ bool InsideMultiplexer(std::string_view term) {
          std::getenv("STY") != nullptr;
 }
 
+void SetColourForms(TerminalCapabilities& found, const ColourForms& forms) {
+  found.cursor_colour_set = forms.set;
+  found.cursor_colour_reset = forms.reset;
+}
+
 }  // namespace
+
+void SetDynamicCursorColour(TerminalCapabilities& found) {
+  SetColourForms(found, kDynamicColour);
+}
 
 void AddTerminalKindForms(TerminalCapabilities& found, const char* term) {
   if (!found.place_cursor) return;
@@ -51,7 +76,7 @@ void AddTerminalKindForms(TerminalCapabilities& found, const char* term) {
         variables_count && kind.variable != nullptr && std::getenv(kind.variable) != nullptr;
     if (!NamedSo(name, kind.term) && !by_variable) continue;
     found.cursor_shapes = found.cursor_shapes || kind.cursor_shapes;
-    found.cursor_colour = found.cursor_colour || kind.cursor_colour;
+    if (found.cursor_colour_set.empty()) SetColourForms(found, kind.colour);
   }
   if (found.cursor_shapes && found.cursor_reset.empty()) found.cursor_reset = kSteadyBlock;
 }

@@ -21,12 +21,6 @@ struct Visual {
 constexpr Visual kErased = {0, 0};
 constexpr Visual kBlackBlank = {32, 0};
 
-// The cursor in the light grey of the PC's text, as it shows there on a black cell, and
-// the terminal's own colour back. Ended by ST, not BEL: a terminal that does not know
-// the string then rings no bell.
-constexpr std::string_view kLightCursor = "\x1b]12;rgb:aa/aa/aa\x1b\\";
-constexpr std::string_view kCursorColourReset = "\x1b]112\x1b\\";
-
 // Each row of the record: its glyphs of up to three bytes, the move to it and the erase
 // after it; then the cursor placed and every mode given back.
 static_assert(kDisplayMaxRows * (kDisplayMaxColumns * 3 + 5) + 256 <= kTerminalRestoreCapacity);
@@ -504,7 +498,7 @@ void Redraw(Writer& writer, const Geometry& geometry) {
   writer.out += "\x1b[0m";
   writer.out += Can().keypad_on;
   // The theme's cursor colour may be the black the model is drawn in.
-  if (Can().cursor_colour) writer.out += kLightCursor;
+  writer.out += Can().cursor_colour_set;
   writer.pen = kDefaultPen;
   SetRegion(writer, geometry);
   const Visual cleared = SetErasingPen(writer, kBlackBlank, !geometry.full_screen);
@@ -722,6 +716,6 @@ void RenderRestore(const DisplayMemory& display, std::string& out) {
   out += "\x1b[J";
   out += Can().keypad_off;
   if (ShapesShown()) AppendShapeRestore(out);
-  if (Can().cursor_colour) out += kCursorColourReset;
+  out += Can().cursor_colour_reset;
   if (Can().cursor_visibility) out += "\x1b[?25h";
 }

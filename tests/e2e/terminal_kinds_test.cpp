@@ -206,29 +206,30 @@ PtyRun StartAnswered(const Environment& environment, const std::string& answer) 
 // terminal takes a colour and its own colour back at the end; the two shapes where the
 // terminal shows them, and the reset after.
 TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
+  const char* const kLight = "rgb:aa/aa/aa";
   const struct {
     const char* entry;
     Environment variables;
-    bool asked;         // the start's question is sent
-    bool light_cursor;  // OSC 12 while the dialogue runs
-    int overwrite;      // CSI n SP q in overwrite mode, 0: none sent
+    bool asked;                 // the start's question is sent
+    const char* cursor_colour;  // while the dialogue runs; "": the terminal's own
+    int overwrite;              // CSI n SP q in overwrite mode, 0: none sent
     int insert;
     int restored;
   } cases[] = {
-      {"xterm-256color", {}, true, true, 3, 1, 2},
-      {"rxvt-unicode-256color", {}, true, false, 3, 1, 2},
-      {"st-256color", {}, true, true, 3, 1, 2},
-      {"mlterm", {}, true, true, 3, 1, 2},
-      {"xterm-kitty", {}, true, false, 3, 1, 2},
-      {"tmux-256color", {}, true, true, 3, 1, 2},
-      {"screen", {}, true, false, 0, 0, 0},
+      {"xterm-256color", {}, true, kLight, 3, 1, 2},
+      {"rxvt-unicode-256color", {}, true, "", 3, 1, 2},
+      {"st-256color", {}, true, kLight, 3, 1, 2},
+      {"mlterm", {}, true, "#aaaaaa", 3, 1, 2},
+      {"xterm-kitty", {}, true, "", 3, 1, 2},
+      {"tmux-256color", {}, true, kLight, 3, 1, 2},
+      {"screen", {}, true, "", 0, 0, 0},
       // Set by the emulator outside it: screen itself decides.
-      {"screen", {{"VTE_VERSION", "7006"}}, true, false, 0, 0, 0},
-      {"xterm-color", {}, true, false, 0, 0, 0},
-      {"xterm-color", {{"VTE_VERSION", "7006"}}, true, true, 3, 1, 2},
-      {"xterm-color", {{"MLTERM", "3.9.0"}}, true, true, 3, 1, 2},
-      {"vt100", {}, true, false, 0, 0, 0},
-      {"linux", {}, false, false, 0, 0, 0},
+      {"screen", {{"VTE_VERSION", "7006"}}, true, "", 0, 0, 0},
+      {"xterm-color", {}, true, "", 0, 0, 0},
+      {"xterm-color", {{"VTE_VERSION", "7006"}}, true, kLight, 3, 1, 2},
+      {"xterm-color", {{"MLTERM", "3.9.0"}}, true, "#aaaaaa", 3, 1, 2},
+      {"vt100", {}, true, "", 0, 0, 0},
+      {"linux", {}, false, "", 0, 0, 0},
   };
   for (const auto& test : cases) {
     Environment environment = test.variables;
@@ -237,7 +238,7 @@ TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
     PtyRun run = StartAnswered(environment, test.asked ? kAttributesOnly : "");
     EXPECT_EQ(run.output.find("\x1bP$q q") != std::string::npos, test.asked);
     Emulator terminal = Played(run, 25, true);
-    EXPECT_EQ(terminal.cursor_colour, test.light_cursor ? "rgb:aa/aa/aa" : "");
+    EXPECT_EQ(terminal.cursor_colour, test.cursor_colour);
     EXPECT_EQ(terminal.cursor_style, test.overwrite);
     Send(run, "1\x1b[2~");  // Ins
     terminal = Played(run, 25, true);

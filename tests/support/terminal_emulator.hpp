@@ -36,7 +36,7 @@ struct Emulator {
   bool cursor_keys_application = false;  // CSI ? 1 h
   bool keypad_application = false;       // ESC =
   char32_t last_glyph = 0;               // for CSI n b
-  std::string cursor_colour;             // set by OSC 12; empty: the terminal's own (OSC 112)
+  std::string cursor_colour;             // set by OSC 12 or mlterm's own; empty: the terminal's own
   int shape_questions = 0;               // DCS $ q SP q ST: the cursor shape asked for
   int attribute_requests = 0;            // CSI c
   std::string errors;
@@ -140,8 +140,10 @@ inline void ControlString(Emulator& terminal, int kind) {
   const std::string& text = terminal.parameters;
   if (kind == 3 && text.starts_with("12;")) {
     terminal.cursor_colour = text.substr(3);
-  } else if (kind == 3 && text == "112") {
+  } else if (kind == 3 && (text == "112" || text == "104;256")) {  // st's cursor is entry 256
     terminal.cursor_colour.clear();
+  } else if (kind == 3 && text.starts_with("5379;cursor_bg_color=")) {  // mlterm's setting
+    terminal.cursor_colour = text.substr(21);
   } else if (kind == 4 && text == "$q q") {
     ++terminal.shape_questions;
   } else {

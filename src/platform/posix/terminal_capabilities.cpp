@@ -96,7 +96,7 @@ TerminalCapabilities FromEntry() {
   }
   found.cursor_shapes =
       found.linux_cursor_forms || (HasString("Ss") && !found.cursor_reset.empty());
-  found.cursor_colour = HasString("Cs") && HasString("Cr");
+  if (HasString("Cs") && HasString("Cr")) SetDynamicCursorColour(found);
   for (const KeyCapability& capability : kKeyCapabilities) {
     std::string bytes = StringCapability(capability.name);
     // A key string that is not a sequence would take a typed character's place.
