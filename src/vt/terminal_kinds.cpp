@@ -1,7 +1,7 @@
 // The terminals whose entries say less than they do: urxvt, mlterm and kitty obey the
-// cursor shapes without listing Ss; st and mlterm take a cursor colour without Cs and Cr,
-// each in its own form. Each is recognised by its TERM or by the variable it sets for
-// programs to find it.
+// cursor shapes without listing Ss; st, mlterm and kitty take a cursor colour without Cs
+// and Cr, st and mlterm each in its own form. Each is recognised by its TERM or by the variable it
+// sets for programs to find it.
 #include <cstdlib>
 #include <string_view>
 
@@ -31,12 +31,12 @@ struct TerminalKind {
   ColourForms colour;
 };
 
-// urxvt and kitty draw their cursor in reverse of the cell under it already, so their
-// theme's cursor colour never hides it.
+// urxvt draws its cursor in reverse of the cell under it unless the theme gives it a
+// colour; its OSC 12 takes no ST and it has no OSC 112, so its colour is left alone.
 constexpr TerminalKind kKinds[] = {
     {"rxvt-unicode", nullptr, true, kNoColour},
     {"mlterm", "MLTERM", true, kMltermColour},
-    {"xterm-kitty", "KITTY_WINDOW_ID", true, kNoColour},
+    {"xterm-kitty", "KITTY_WINDOW_ID", true, kDynamicColour},
     {"st", nullptr, true, kStColour},
     {"", "VTE_VERSION", true, kDynamicColour},
     {"alacritty", "ALACRITTY_WINDOW_ID", true, kDynamicColour},

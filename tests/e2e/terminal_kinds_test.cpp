@@ -220,7 +220,7 @@ TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
       {"rxvt-unicode-256color", {}, true, "", 3, 1, 2},
       {"st-256color", {}, true, kLight, 3, 1, 2},
       {"mlterm", {}, true, "#aaaaaa", 3, 1, 2},
-      {"xterm-kitty", {}, true, "", 3, 1, 2},
+      {"xterm-kitty", {}, true, kLight, 3, 1, 2},
       {"tmux-256color", {}, true, kLight, 3, 1, 2},
       {"screen", {}, true, "", 0, 0, 0},
       // Set by the emulator outside it: screen itself decides.
