@@ -345,7 +345,7 @@ bool IsAltBellKey(std::uint8_t byte) {
          (byte >= '0' && byte <= '9') || byte == '-' || byte == '=';
 }
 
-// bytes starts with ESC P: a device control string up to ESC and a backslash, which only a terminal
+// bytes starts with ESC P: a device control string, up to ST, which only a terminal
 // sends (an answer to the start's question that came too late); never typed. Taken
 // alone, ESC P is Alt+P.
 DecodedKey DecodeDeviceControl(std::span<const std::uint8_t> bytes, bool timed_out) {

@@ -28,7 +28,7 @@ struct TerminalCapabilities {
   bool scroll_count;         // indn, CSI n S
   bool cursor_visibility;    // civis and cnorm, CSI ? 25 l and h
   bool linux_cursor_forms;   // the Linux console's CSI ? n c instead of CSI n SP q
-  bool cursor_shapes;        // the cursor's shapes are shown: Ss, or the Linux console's forms
+  bool cursor_shapes;        // shapes are shown: Ss, or the Linux console's forms
   std::string keypad_on;     // smkx
   std::string keypad_off;    // rmkx
   std::string cursor_reset;  // Se, or the Linux console's default form; may be empty

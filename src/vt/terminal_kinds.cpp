@@ -1,7 +1,7 @@
 // The terminals whose entries say less than they do: urxvt, mlterm and kitty obey the
-// cursor shapes without listing Ss; st, mlterm and kitty take a cursor colour without Cs
-// and Cr, st and mlterm each in its own form. Each is recognised by its TERM or by the variable it
-// sets for programs to find it.
+// cursor shapes without listing Ss; st, mlterm and kitty take a cursor colour without
+// Cs and Cr, st and mlterm each in its own form. Each is recognised by its TERM or by
+// the variable it sets for programs to find it.
 #include <cstdlib>
 #include <string_view>
 

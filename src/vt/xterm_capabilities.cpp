@@ -16,7 +16,7 @@ TerminalCapabilities XtermCapabilities() {
   xterm.scroll_count = true;
   xterm.cursor_visibility = true;
   xterm.cursor_shapes = true;
-  // As with rep, not every terminal that claims to be xterm has the cursor colour.
+  // No cursor colour: as with rep, not every terminal that claims to be xterm has it.
   xterm.keypad_on = "\x1b[?1h\x1b=";
   xterm.keypad_off = "\x1b[?1l\x1b>";
   xterm.cursor_reset = "\x1b[2 q";
