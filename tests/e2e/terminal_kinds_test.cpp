@@ -220,6 +220,7 @@ TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
       {"rxvt-unicode-256color", {}, true, "", 3, 1, 2},
       {"st-256color", {}, true, kLight, 3, 1, 2},
       {"mlterm", {}, true, "#aaaaaa", 3, 1, 2},
+      // Its entry comes with kitty: without it, xterm's forms give the same.
       {"xterm-kitty", {}, true, kLight, 3, 1, 2},
       {"tmux-256color", {}, true, kLight, 3, 1, 2},
       {"screen", {}, true, "", 0, 0, 0},
@@ -280,8 +281,8 @@ TEST(TerminalKinds, TheShapeAskedAtStartComesBack) {
     PtyRun run = StartOnPty(25, 80, {});
     ASSERT_TRUE(ReadPtyUntil(run, "\x1b[c"));
     for (const std::string& bytes : test.at_start) SendToPty(run, bytes);
-    // Not a speed goal: a start that waited for answers for good would never get here.
-    EXPECT_TRUE(ReadPtyUntil(run, "grados", std::chrono::seconds(2)));
+    // A start that waited for answers for good would never get here.
+    EXPECT_TRUE(ReadPtyUntil(run, "grados"));
     ReadPtyQuiet(run, milliseconds(150));
     for (const std::string& bytes : test.later) SendToPty(run, bytes);
     ReadPtyQuiet(run, milliseconds(150));
