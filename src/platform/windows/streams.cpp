@@ -15,10 +15,6 @@ namespace {
 
 struct StreamsState {
   DeviceErrorHandler device_error_handler = nullptr;
-  HANDLE input = INVALID_HANDLE_VALUE;
-  HANDLE output = INVALID_HANDLE_VALUE;
-  bool input_console = false;
-  bool output_console = false;
 };
 StreamsState streams;
 
@@ -85,17 +81,13 @@ bool IsConsole(HANDLE handle) {
 void PrepareStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  streams.input = GetStdHandle(STD_INPUT_HANDLE);
-  streams.output = GetStdHandle(STD_OUTPUT_HANDLE);
-  streams.input_console = IsConsole(streams.input);
-  streams.output_console = IsConsole(streams.output);
 }
 
 bool StandardOutputIsConsole() {
-  return streams.output_console;
+  return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 bool StandardInputIsConsole() {
-  return streams.input_console;
+  return IsConsole(GetStdHandle(STD_INPUT_HANDLE));
 }
 
 void SetDeviceErrorHandler(DeviceErrorHandler handler) {
@@ -103,11 +95,12 @@ void SetDeviceErrorHandler(DeviceErrorHandler handler) {
 }
 
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
-  if (count > 0 && !IsOpen(streams.output)) DeviceError(ERROR_INVALID_HANDLE);
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (count > 0 && !IsOpen(output)) DeviceError(ERROR_INVALID_HANDLE);
   while (count > 0) {
     DWORD written = 0;
     const DWORD chunk = count > 0x10000 ? 0x10000 : static_cast<DWORD>(count);
-    if (!WriteFile(streams.output, bytes, chunk, &written, nullptr)) DeviceError(GetLastError());
+    if (!WriteFile(output, bytes, chunk, &written, nullptr)) DeviceError(GetLastError());
     if (written == 0) DeviceError(ERROR_WRITE_FAULT);
     bytes += written;
     count -= written;
@@ -116,10 +109,11 @@ void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
 
 // A pipe whose writer has gone reads as its end.
 int ReadStandardInputByte() {
-  if (!IsOpen(streams.input)) DeviceError(ERROR_INVALID_HANDLE);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!IsOpen(input)) DeviceError(ERROR_INVALID_HANDLE);
   std::uint8_t byte = 0;
   DWORD got = 0;
-  if (!ReadFile(streams.input, &byte, 1, &got, nullptr)) {
+  if (!ReadFile(input, &byte, 1, &got, nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return -1;
     DeviceError(error);
