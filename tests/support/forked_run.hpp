@@ -43,7 +43,8 @@ inline int NextCall(const std::string& test) {
 // The child: standard output the parent's pipe, standard input the null device, and
 // gtest's own output (written before) went to the null device.
 [[noreturn]] inline void RunAsChild(const std::function<void()>& body) {
-  const auto output = reinterpret_cast<HANDLE>(std::strtoull(std::getenv(kOutputVariable), nullptr, 10));
+  const auto output =
+      reinterpret_cast<HANDLE>(std::strtoull(std::getenv(kOutputVariable), nullptr, 10));
   SetStdHandle(STD_OUTPUT_HANDLE, output);
   _dup2(_open_osfhandle(reinterpret_cast<intptr_t>(output), _O_BINARY), 1);
   const HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
