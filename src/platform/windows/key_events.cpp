@@ -68,7 +68,8 @@ std::optional<Key> KeyOfEvent(const KEY_EVENT_RECORD& event) {
     if (virtual_key == VK_MENU && typed != 0) return CharacterKey(typed);
     return std::nullopt;
   }
-  if (IsModifier(virtual_key)) return std::nullopt;
+  // A modifier alone types nothing; a console may name a control character's key so too.
+  if (IsModifier(virtual_key) && typed == 0) return std::nullopt;
   // Ctrl+Break: the break key itself, read as the Ctrl+C that stands for it.
   if (virtual_key == VK_CANCEL) return Character(3);
   if (virtual_key >= VK_F1 && virtual_key <= VK_F12) {

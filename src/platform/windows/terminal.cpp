@@ -16,7 +16,6 @@ struct ConsoleState {
   DWORD output_mode = 0;
   CONSOLE_CURSOR_INFO cursor = {25, TRUE};
   bool taken = false;
-  bool raw_wanted = false;
   volatile LONG given_back = 0;
 };
 ConsoleState console;
@@ -102,7 +101,6 @@ TerminalSize GetTerminalSize() {
 
 void EnterRawMode() {
   Take();
-  console.raw_wanted = true;
   if (console.given_back == 0) ApplyRawMode();
 }
 

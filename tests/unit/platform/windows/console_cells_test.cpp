@@ -29,26 +29,23 @@ TEST(ConsoleCells, GlyphsAreTheirCodePage437CharactersAndBlinkIsDropped) {
   }
 }
 
+// Columns and rows from 0, as the console counts them.
+bool AreaIs(const ChangedArea& changed, SHORT left, SHORT top, SHORT right, SHORT bottom) {
+  const SMALL_RECT& area = changed.area;
+  return changed.any && area.Left == left && area.Top == top && area.Right == right &&
+         area.Bottom == bottom;
+}
+
 TEST(ConsoleCells, OnlyTheRectangleAroundWhatChangedIsWritten) {
   DisplayMemory display = BlankDisplay();
   ConsoleCells shown = {};
-  const ChangedArea first = UpdateConsoleCells(display, shown);
-  ASSERT_TRUE(first.any);
-  EXPECT_EQ(first.area.Left, 0);
-  EXPECT_EQ(first.area.Top, 0);
-  EXPECT_EQ(first.area.Right, 79);
-  EXPECT_EQ(first.area.Bottom, 24);
+  EXPECT_TRUE(AreaIs(UpdateConsoleCells(display, shown), 0, 0, 79, 24)) << "all of it at first";
 
   EXPECT_FALSE(UpdateConsoleCells(display, shown).any) << "nothing changed";
 
   display.cells[2][9] = {'x', 7};   // row 3, column 10
   display.cells[4][1] = {' ', 14};  // row 5, column 2: only the colour differs
-  const ChangedArea second = UpdateConsoleCells(display, shown);
-  ASSERT_TRUE(second.any);
-  EXPECT_EQ(second.area.Left, 1);
-  EXPECT_EQ(second.area.Top, 2);
-  EXPECT_EQ(second.area.Right, 9);
-  EXPECT_EQ(second.area.Bottom, 4);
+  EXPECT_TRUE(AreaIs(UpdateConsoleCells(display, shown), 1, 2, 9, 4));
   EXPECT_EQ(shown.cells[2][9].Char.UnicodeChar, L'x');
   EXPECT_EQ(shown.cells[4][1].Attributes, 14);
 }
