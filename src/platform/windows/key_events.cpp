@@ -25,7 +25,6 @@ constexpr NamedKey kNamedKeys[] = {
     {VK_NEXT, KeyName::PageDown, KeyName::CtrlPageDown},
     {VK_INSERT, KeyName::Insert, KeyName::Insert},
     {VK_DELETE, KeyName::Delete, KeyName::Delete},
-    {VK_BACK, KeyName::Backspace, KeyName::Backspace},
 };
 
 constexpr WORD kModifiers[] = {VK_SHIFT,  VK_CONTROL,  VK_MENU,     VK_CAPITAL, VK_NUMLOCK,
@@ -76,11 +75,13 @@ std::optional<Key> KeyOfEvent(const KEY_EVENT_RECORD& event) {
     if ((state & (kCtrl | kAlt | kShift)) != 0) return Key{KeyName::ModifiedFunction, 0};
     return Key{KeyName::Function, static_cast<std::uint8_t>(virtual_key - VK_F1 + 1)};
   }
+  // These keys type nothing: a character is the better witness of what was typed.
   for (const NamedKey& named : kNamedKeys) {
-    if (named.virtual_key == virtual_key) {
+    if (named.virtual_key == virtual_key && typed == 0) {
       return Key{(state & kCtrl) != 0 ? named.with_ctrl : named.plain, 0};
     }
   }
+  if (virtual_key == VK_BACK) return Key{KeyName::Backspace, 0};
   if (virtual_key == VK_TAB && (state & kShift) != 0) return Key{KeyName::ShiftTab, 0};
   // Esc carries no character on some consoles.
   if (virtual_key == VK_ESCAPE) return Character(27);

@@ -55,6 +55,7 @@ const EventCase kPresses[] = {
     {"Ctrl+T", 'T', 0x14, kCtrl, Typed(20)},
     {"Ctrl+]", VK_OEM_6, 0x1d, kCtrl, Typed(29)},
     {"Ctrl+T as wine under X names it", VK_SCROLL, 0x14, 0, Typed(20)},
+    {"a character on a key that types none", VK_DELETE, '.', 0, Typed('.')},
     {"Ctrl+2", '2', 0, kCtrl, Typed(0)},
     {"Ctrl+Break", VK_CANCEL, 0, kCtrl, Typed(3)},
     {"Alt+q", 'Q', 'q', kAlt, Named(KeyName::AltBell)},
