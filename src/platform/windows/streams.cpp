@@ -13,8 +13,18 @@
 
 namespace {
 
+// Whether a standard handle is the console, asked of the console again only when the
+// handle changes: the line editor asks before every key.
+struct ConsoleQuery {
+  HANDLE handle = nullptr;
+  bool console = false;
+  bool asked = false;
+};
+
 struct StreamsState {
   DeviceErrorHandler device_error_handler = nullptr;
+  ConsoleQuery input;
+  ConsoleQuery output;
 };
 StreamsState streams;
 
@@ -74,6 +84,12 @@ bool IsConsole(HANDLE handle) {
   return IsOpen(handle) && GetConsoleMode(handle, &mode);
 }
 
+bool IsConsoleStream(DWORD stream, ConsoleQuery& query) {
+  const HANDLE handle = GetStdHandle(stream);
+  if (!query.asked || handle != query.handle) query = {handle, IsConsole(handle), true};
+  return query.console;
+}
+
 }  // namespace
 
 // The C library's descriptors are set to binary as well, for anything that writes
@@ -84,10 +100,10 @@ void PrepareStandardStreams() {
 }
 
 bool StandardOutputIsConsole() {
-  return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  return IsConsoleStream(STD_OUTPUT_HANDLE, streams.output);
 }
 bool StandardInputIsConsole() {
-  return IsConsole(GetStdHandle(STD_INPUT_HANDLE));
+  return IsConsoleStream(STD_INPUT_HANDLE, streams.input);
 }
 
 void SetDeviceErrorHandler(DeviceErrorHandler handler) {
