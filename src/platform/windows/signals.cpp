@@ -120,6 +120,8 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   ULONG guarantee = kStackGuarantee;
   SetThreadStackGuarantee(&guarantee);
   AddVectoredExceptionHandler(1, OnException);
+  // The console is found here, before the control handler's thread can ask for it.
+  ConsoleInput();
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
