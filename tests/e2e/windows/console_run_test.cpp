@@ -20,11 +20,26 @@ struct ConsoleRun {
   termios modes_before{};
 };
 
+// Wine's console can be slow to pass on the first keys after the first screen: an x is
+// typed until one shows, and Esc empties the entry again, so that every test starts at
+// the first prompt with a console that takes keys.
+void WaitUntilKeysArrive(ConsoleRun& run) {
+  for (int tries = 0; tries < 20; ++tries) {
+    const std::size_t before = run.pty.output.size();
+    SendToPty(run.pty, "x");
+    ReadPtyQuiet(run.pty, 500ms);
+    if (run.pty.output.find('x', before) != std::string::npos) break;
+  }
+  SendToPty(run.pty, "\x1b");
+  ReadPtyQuiet(run.pty, 500ms);
+}
+
 ConsoleRun Start(int rows = 25, int columns = 80) {
   ConsoleRun run{StartOnPty(rows, columns)};
   tcgetattr(run.pty.master, &run.modes_before);
   EXPECT_TRUE(ReadPtyUntil(run.pty, "grados..... ", 30s));
   ReadPtyQuiet(run.pty, 300ms);
+  WaitUntilKeysArrive(run);
   return run;
 }
 
