@@ -15,12 +15,16 @@ target_compile_options(zephorin_core PRIVATE -Oz
   -include ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/library_gaps.hpp)
 target_compile_options(zephorin PRIVATE -Oz)
 
+# The page shows the project's version where it says @PROJECT_VERSION@. The site carries
+# its licence and xterm.js's, whose minified script has no notice of its own.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${site_dir}/index.html @ONLY)
 set(site_files
-  ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html
   ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js
+  ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
   ${xterm_dir}/lib/xterm.js
   ${xterm_dir}/css/xterm.css)
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${site_files} ${site_dir}
-  DEPENDS ${site_files}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${xterm_dir}/LICENSE ${site_dir}/xterm-LICENSE
+  DEPENDS ${site_files} ${xterm_dir}/LICENSE
   COMMENT "Copying the page into ${site_dir}")
