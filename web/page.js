@@ -1,7 +1,7 @@
 // Runs the program in the page's terminal: the terminal's bytes go to the program's key
 // decoder, the program's screen comes back as terminal bytes. After each end of a run
-// the next key starts a fresh one. Everything comes from this site; once loaded the
-// page needs no network.
+// the next key starts a fresh one. Everything comes from this site, and a service worker
+// keeps it, so that after the first visit the page needs no network.
 'use strict';
 
 // The PC text palette, in the order of the terminal's 16 colours.
@@ -14,33 +14,117 @@ const kPalette = {
   background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
 };
 const kBaseFontSize = 20;
-const kRunningText = 'Ctrl+C breaks the run; Ctrl+T shows the key labels. ' +
-  'Double-click for full screen, where Ctrl+T, Ctrl+W and Ctrl+N reach the program too.';
+// Below this the text is hard to read on a phone; the screen scrolls instead.
+const kSmallestFontSize = 12;
+const kTouch = matchMedia('(pointer: coarse)').matches;
+const kRunningText = kTouch
+  ? 'Tap the screen for the keyboard; the keys above give what it lacks.'
+  : 'Ctrl+C breaks the run, or copies a selection; Ctrl+V pastes; Ctrl+T shows the key labels.';
 const kEndedText = 'The program has ended. Press any key to run it again.';
+const kAwayText = 'Keys do not reach the screen now: click anywhere on the page to type again.';
 
+const screenArea = document.getElementById('screen-area');
 const statusLine = document.getElementById('status');
 const terminal = new Terminal({
   cols: 80, rows: 25, scrollback: 0, theme: kPalette, fontSize: kBaseFontSize,
   fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, "Liberation Mono", monospace',
-  cursorStyle: 'underline', cursorBlink: true, drawBoldTextInBrightColors: false,
+  cursorStyle: 'underline', cursorBlink: false, drawBoldTextInBrightColors: false,
+  screenReaderMode: true,
 });
 terminal.open(document.getElementById('screen'));
 
-// The 80 by 25 cells stay; the font grows or shrinks to fit the window.
+const pageState = { ended: false, focused: false };
+
+function showStatus() {
+  if (!document.getElementById('fault').hidden) statusLine.textContent = '';
+  else if (pageState.ended) statusLine.textContent = kEndedText;
+  else statusLine.textContent = pageState.focused ? kRunningText : kAwayText;
+}
+
+// The 80 by 25 cells stay; the font grows or shrinks to fit the space between the
+// heading and the status line, never below what a phone shows legibly.
 function fitToWindow() {
   terminal.options.fontSize = kBaseFontSize;
   const screen = terminal.element.querySelector('.xterm-screen');
-  const scale = Math.min(innerWidth / screen.offsetWidth,
-                         (innerHeight - statusLine.offsetHeight) / screen.offsetHeight);
-  terminal.options.fontSize = Math.max(6, Math.floor(kBaseFontSize * scale));
+  const scale = Math.min(screenArea.clientWidth / screen.offsetWidth,
+                         screenArea.clientHeight / screen.offsetHeight);
+  terminal.options.fontSize = Math.max(kSmallestFontSize, Math.floor(kBaseFontSize * scale));
 }
 addEventListener('resize', fitToWindow);
 fitToWindow();
+
+// Where the screen scrolls (a small phone), the cursor stays in view: the terminal keeps
+// its text area at the cursor.
+function keepCursorInView() {
+  const scrolls = screenArea.scrollHeight > screenArea.clientHeight ||
+    screenArea.scrollWidth > screenArea.clientWidth;
+  if (scrolls) terminal.textarea.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+}
+
+// The cursor blinks by a class on the rows, twice a second, and rests shown after a few
+// seconds without a key or a write: a blink of the terminal's own redraws the screen at
+// every frame, which costs more than the rest of the page put together.
+const kBlinkMilliseconds = 530;
+const kBlinkingMilliseconds = 5000;
+const blink = { rows: terminal.element.querySelector('.xterm-rows'), toggle: 0, rest: 0 };
+
+function stopBlinking() {
+  clearInterval(blink.toggle);
+  clearTimeout(blink.rest);
+  blink.rows.classList.remove('cursor-off');
+}
+
+function startBlinking() {
+  stopBlinking();
+  if (!pageState.focused) return;
+  blink.toggle = setInterval(() => blink.rows.classList.toggle('cursor-off'), kBlinkMilliseconds);
+  blink.rest = setTimeout(stopBlinking, kBlinkingMilliseconds);
+}
+
+// In its hidden phase a block cursor shows its cell as it is: its own colour, no block.
+const blinkStyle = document.createElement('style');
+const kCursorOff = '.xterm .xterm-screen .xterm-rows.cursor-off .xterm-cursor';
+blinkStyle.textContent = [
+  `${kCursorOff}.xterm-cursor-underline { border-bottom-style: hidden !important; }`,
+  `${kCursorOff}.xterm-cursor-block { background-color: transparent !important;` +
+    ` color: ${kPalette.foreground} !important; }`,
+  ...Object.values(kPalette).slice(0, 16).map((colour, index) =>
+    `${kCursorOff}.xterm-cursor-block.xterm-fg-${index} { color: ${colour} !important; }`),
+].join('\n');
+document.head.append(blinkStyle);
+
+// The program asks for a blinking shape; the page blinks it itself.
+const kCursorShapes = ['block', 'block', 'block', 'underline', 'underline', 'bar', 'bar'];
+terminal.parser.registerCsiHandler({ intermediates: ' ', final: 'q' }, (params) => {
+  terminal.options.cursorStyle = kCursorShapes[params[0] ?? 0] ?? 'block';
+  return true;
+});
+
+terminal.textarea.addEventListener('focus', () => {
+  pageState.focused = true;
+  showStatus();
+  startBlinking();
+});
+terminal.textarea.addEventListener('blur', () => {
+  pageState.focused = false;
+  showStatus();
+  stopBlinking();
+});
+
+// A click anywhere that is not a control or a selection of text gives the keys back to
+// the screen.
+document.addEventListener('click', (event) => {
+  if (event.target.closest('a, button, dialog')) return;
+  if (!getSelection().isCollapsed) return;
+  terminal.focus();
+});
 
 // Keys the program makes no use of stay the browser's: plain function keys (reload,
 // full screen, developer tools), Ctrl+Shift with a letter, Ctrl with the digits that
 // switch tabs or reset the zoom, Ctrl+= (zoom), Alt with keys that are not a letter,
 // a top-row digit, minus, equals or a function key (history), and the system key.
+// Copy with a selection and the paste keys are the browser's too: it copies or pastes,
+// and the terminal types what is pasted.
 function keyIsProgramMade(event) {
   if (event.metaKey) return false;
   const code = event.code;
@@ -51,6 +135,13 @@ function keyIsProgramMade(event) {
   if (event.ctrlKey && code === 'Equal') return false;
   if (event.altKey && !event.ctrlKey &&
       !/^(Key[A-Z]|Digit[0-9]|Minus|Equal)$/.test(code)) return false;
+  if (event.ctrlKey && !event.altKey && code === 'KeyC' && terminal.hasSelection()) {
+    // Once copied, the selection goes, and the next Ctrl+C is the break again.
+    if (event.type === 'keydown') setTimeout(() => terminal.clearSelection());
+    return false;
+  }
+  if (event.ctrlKey && !event.altKey && code === 'KeyV') return false;
+  if (event.shiftKey && !event.ctrlKey && !event.altKey && code === 'Insert') return false;
   return true;
 }
 
@@ -69,7 +160,33 @@ function chordBytes(event) {
   return chord?.bytes;
 }
 
+// Text that arrives without a key of its own: a soft keyboard announces each character
+// with a keydown of code 229 and then inserts it into the terminal's text area, and an
+// input method or the character palette inserts it with no keydown at all. xterm.js
+// reads the first from the text area a moment later, and characters that come faster
+// than that are read again; with the screen reader on it drops the second. The page
+// takes both from the input events, once each and in order. After any other keydown,
+// xterm.js has sent the key itself.
+const kSoftKeyboardKey = 229;
+const textInput = { keyDown: 'none' };
+const kInputBytes = { insertText: (event) => event.data, deleteContentBackward: () => '\x7f' };
+
+terminal.element.addEventListener('input', (event) => {
+  const typedByKey = textInput.keyDown === 'key';
+  textInput.keyDown = 'none';
+  if (typedByKey || event.isComposing) return;
+  const bytes = kInputBytes[event.inputType]?.(event);
+  if (!bytes) return;
+  event.stopPropagation();
+  keyBytesTyped(bytes);
+}, true);
+
 terminal.attachCustomKeyEventHandler((event) => {
+  if (event.type === 'keyup') textInput.keyDown = 'none';
+  if (event.type === 'keydown') {
+    textInput.keyDown = event.keyCode === kSoftKeyboardKey ? 'soft' : 'key';
+    if (textInput.keyDown === 'soft' && !event.isComposing) return false;
+  }
   if (!keyIsProgramMade(event)) return false;
   const bytes = chordBytes(event);
   if (bytes === undefined) return true;
@@ -78,12 +195,53 @@ terminal.attachCustomKeyEventHandler((event) => {
   return false;
 });
 
-// Outside full screen the browser keeps Ctrl+T, Ctrl+W and Ctrl+N for itself; in a
-// full screen of the page's own the keyboard lock hands them to the program.
-terminal.element.addEventListener('dblclick', async () => {
-  await document.documentElement.requestFullscreen();
-  await navigator.keyboard?.lock();
+// With the screen reader on, xterm.js leaves the browser its default for the keys it
+// sends, so that the text area echoes them; for a named key that default would move the
+// focus (Tab), scroll the page (PgUp) or the text area's caret.
+terminal.onKey(({ domEvent }) => {
+  if (domEvent.type === 'keydown' && domEvent.key.length > 1) domEvent.preventDefault();
 });
+
+// The keys a touch keyboard lacks, with the bytes that the terminal sends for each
+// physical key (the cursor keys in the form the program has asked for).
+const kTouchKeys = {
+  escape: { normal: '\x1b' },
+  insert: { normal: '\x1b[2~' },
+  delete: { normal: '\x1b[3~' },
+  home: { normal: '\x1b[H', application: '\x1bOH' },
+  end: { normal: '\x1b[F', application: '\x1bOF' },
+  left: { normal: '\x1b[D', application: '\x1bOD' },
+  right: { normal: '\x1b[C', application: '\x1bOC' },
+  backspace: { normal: '\x7f' },
+  tab: { normal: '\t' },
+  enter: { normal: '\r' },
+  'ctrl-t': { normal: '\x14' },
+  'ctrl-c': { normal: '\x03' },
+};
+
+for (const button of document.querySelectorAll('#touch-keys button')) {
+  // The focus, and with it the soft keyboard, stays where it is.
+  button.addEventListener('pointerdown', (event) => event.preventDefault());
+  button.addEventListener('click', () => {
+    const key = kTouchKeys[button.dataset.key];
+    const application = terminal.modes.applicationCursorKeysMode;
+    keyBytesTyped((application && key.application) || key.normal);
+  });
+}
+
+// Outside full screen the browser keeps Ctrl+T, Ctrl+W and Ctrl+N for itself; in a
+// full screen of the page's own the keyboard lock hands them to the program. A browser
+// that refuses either simply stays as it is.
+terminal.element.addEventListener('dblclick', async () => {
+  try {
+    await document.documentElement.requestFullscreen();
+    await navigator.keyboard?.lock();
+  } catch {}
+});
+
+const help = document.getElementById('help');
+document.getElementById('help-open').addEventListener('click', () => help.showModal());
+help.addEventListener('close', () => terminal.focus());
 
 const audio = { context: null };
 terminal.onBell(() => {
@@ -96,7 +254,7 @@ terminal.onBell(() => {
 });
 
 // Key bytes from the terminal, waiting for the program.
-const keys = { bytes: [], waiter: null, ended: false };
+const keys = { bytes: [], waiter: null };
 const encoder = new TextEncoder();
 // Writes the terminal has yet to show: it takes them in a later task.
 const output = { pending: 0 };
@@ -110,7 +268,8 @@ function wakeWaiter() {
 }
 
 function keyBytesTyped(data) {
-  if (keys.ended) {
+  startBlinking();
+  if (pageState.ended) {
     startRun();
     return;
   }
@@ -126,7 +285,10 @@ const program = {
       performance.mark('first-screen');
     }
     output.pending += 1;
-    terminal.write(bytes, () => { output.pending -= 1; });
+    terminal.write(bytes, () => {
+      output.pending -= 1;
+      keepCursorInView();
+    });
   },
   readKeyBytes: (capacity, timeout) => new Promise((resolve) => {
     keys.waiter = { capacity, resolve, timer: null };
@@ -141,35 +303,85 @@ const program = {
   keyBytesWaiting: () => keys.bytes.length > 0,
   discardKeyBytes: () => { keys.bytes.length = 0; },
   programEnded: () => {
-    keys.ended = true;
-    statusLine.textContent = kEndedText;
+    pageState.ended = true;
+    showStatus();
   },
 };
 
+// What went wrong in a load, told on the page; the run does not start.
+function loadFault(what, todo) {
+  showFault(what, todo);
+  showStatus();
+  return null;
+}
+
+function fileFault() {
+  const folder = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, '')) || '/';
+  return loadFault('The page was opened as a file; its program runs only when a server ' +
+    'gives it to the browser.',
+    `Serve the folder, for example with: python3 -m http.server -d '${folder}' 8000, ` +
+    'and open http://localhost:8000/ instead.');
+}
+
 // Compiled once, so that every run after the first needs no network. Read whole, so
 // that a server that names the type wrongly serves it too.
-const compiledProgram = fetch('zephorin.wasm')
-  .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+async function compileProgram() {
+  if (location.protocol === 'file:') return fileFault();
+  if (typeof WebAssembly !== 'object') {
+    return loadFault('This browser cannot run the program: it needs WebAssembly.',
+                     'Open the page in a current browser with WebAssembly allowed.');
+  }
+  if (typeof createZephorin !== 'function') {
+    return loadFault("The page's file zephorin.js did not load.", 'Reload the page.');
+  }
+  let response;
+  try {
+    response = await fetch('zephorin.wasm');
+  } catch (error) {
+    return loadFault(`The program, zephorin.wasm, could not be fetched: ${error.message}.`,
+                     'Check the connection and reload the page.');
+  }
+  if (!response.ok) {
+    return loadFault(`The program, zephorin.wasm, is missing: the server answered ` +
+      `${response.status} ${response.statusText}.`.trim(),
+      'Build the site again, or copy all of its files beside index.html, and reload.');
+  }
+  try {
+    return await WebAssembly.compile(await response.arrayBuffer());
+  } catch (error) {
+    return loadFault(`The program, zephorin.wasm, is damaged: ${error.message}.`,
+                     'Build the site again, or copy it again, and reload.');
+  }
+}
+const compiledProgram = compileProgram();
 const no87 = new URLSearchParams(location.search).get('NO87');
 
-function startRun() {
+async function startRun() {
   keys.bytes.length = 0;
-  keys.ended = false;
+  pageState.ended = false;
+  const compiled = await compiledProgram;
+  if (compiled === null) return;
   terminal.reset();
-  statusLine.textContent = kRunningText;
+  showStatus();
   createZephorin({
     ...program,
     preRun: [(module) => {
       if (no87 !== null) module.ENV.NO87 = no87;
     }],
     instantiateWasm: (imports, receive) => {
-      compiledProgram.then((compiled) => WebAssembly.instantiate(compiled, imports))
-        .then((instance) => receive(instance));
+      WebAssembly.instantiate(compiled, imports).then(receive, (error) => {
+        loadFault(`The program could not start: ${error.message}.`, 'Reload the page.');
+      });
       return {};
     },
     onAbort: program.programEnded,
   });
-  terminal.focus();
 }
 
+if (location.protocol !== 'file:') {
+  navigator.serviceWorker?.register('service_worker.js').catch((error) => {
+    console.warn(`the page will need the network on every visit: ${error.message}`);
+  });
+}
+terminal.focus();
 startRun();

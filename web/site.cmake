@@ -1,9 +1,11 @@
-# The static site of the page: the program compiled to WebAssembly, the page and
-# xterm.js from web/node_modules (npm ci in web/), all in build-web/site.
+# The static site of the page: the program compiled to WebAssembly, and beside it the
+# page, xterm.js from web/node_modules (npm ci in web/) and the service worker, all in
+# build-web/site; web/make_site.mjs puts the page's part there after every build.
 set(xterm_dir ${CMAKE_CURRENT_SOURCE_DIR}/web/node_modules/@xterm/xterm)
 if(NOT EXISTS ${xterm_dir}/lib/xterm.js)
   message(FATAL_ERROR "xterm.js is missing: run npm ci in web/ first")
 endif()
+find_program(NODE_EXECUTABLE node REQUIRED)
 
 set(site_dir ${CMAKE_CURRENT_BINARY_DIR}/site)
 set_target_properties(zephorin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site_dir})
@@ -15,16 +17,10 @@ target_compile_options(zephorin_core PRIVATE -Oz
   -include ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/library_gaps.hpp)
 target_compile_options(zephorin PRIVATE -Oz)
 
-# The page shows the project's version where it says @PROJECT_VERSION@. The site carries
-# its licence and xterm.js's, whose minified script has no notice of its own.
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${site_dir}/index.html @ONLY)
-set(site_files
-  ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js
-  ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
-  ${xterm_dir}/lib/xterm.js
-  ${xterm_dir}/css/xterm.css)
+# Run at every build: it is quick, and the key table and the source archive follow
+# files (README.md, the commit) that no dependency here would name.
 add_custom_target(site ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${site_files} ${site_dir}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${xterm_dir}/LICENSE ${site_dir}/xterm-LICENSE
-  DEPENDS ${site_files} ${xterm_dir}/LICENSE
-  COMMENT "Copying the page into ${site_dir}")
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/web/make_site.mjs
+    ${CMAKE_CURRENT_SOURCE_DIR} ${xterm_dir} ${site_dir} ${PROJECT_VERSION}
+  DEPENDS zephorin
+  COMMENT "Putting the page beside the program in ${site_dir}")

@@ -18,9 +18,19 @@ export async function launchBrowser(userDataDir) {
   });
 }
 
-// A page that fails the test on any script error and on any request off the site.
-export async function openPage(browser, url) {
+// A phone in portrait, with a touch screen and no mouse.
+export const kPhone = {
+  viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+    'Chrome/120.0 Mobile Safari/537.36',
+};
+
+// A page that fails the test on any script error and on any request off the site; on a
+// phone when device is kPhone.
+export async function openPage(browser, url, device = null) {
   const page = await browser.newPage();
+  if (device) await page.emulate(device);
+  else await page.setViewport({ width: 1024, height: 640 });
   const origin = new URL(url).origin;
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -30,7 +40,6 @@ export async function openPage(browser, url) {
     }
   });
   page.problems = problems;
-  await page.setViewport({ width: 1024, height: 640 });
   await page.goto(url, { waitUntil: 'load' });
   await page.evaluate(() => {
     window.bells = 0;
@@ -99,6 +108,21 @@ export async function pressKeys(page, keys) {
 export async function waitForIdle(page) {
   await page.waitForFunction(
     () => output.pending === 0 &&
-      (keys.ended || (keys.waiter?.timer === null && keys.bytes.length === 0)),
+      (pageState.ended || (keys.waiter?.timer === null && keys.bytes.length === 0)),
     { timeout: kStepTimeout, polling: 10 });
+}
+
+// Keys as a soft keyboard gives them: for each character a keydown of code 229, the
+// character inserted into the focused text area, and the keyup, with gap milliseconds
+// after each.
+export async function softKeyboardType(page, text, gap) {
+  const session = await page.createCDPSession();
+  const announce = { windowsVirtualKeyCode: 229, key: 'Unidentified', code: '' };
+  for (const character of text) {
+    await session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...announce });
+    await session.send('Input.insertText', { text: character });
+    await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...announce });
+    if (gap > 0) await new Promise((resolve) => setTimeout(resolve, gap));
+  }
+  await session.detach();
 }

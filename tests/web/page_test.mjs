@@ -1,22 +1,30 @@
 // The page in a real browser: whole dialogues typed on the page's keyboard, the keys
-// of the line editor, the break, NO87 as a query parameter, and random entries against
-// the native program. Needs ZEPHORIN_PAGE_URL (the site served), ZEPHORIN_NATIVE (the
+// of the line editor, the break, NO87 as a query parameter, random entries against the
+// native program; the page's faults, copy and paste, a phone's keys and soft keyboard,
+// what a screen reader and axe-core find, and a reload without the network. Needs
+// ZEPHORIN_PAGE_URL (the site served), ZEPHORIN_SITE (its folder), ZEPHORIN_NATIVE (the
 // native binary) and ZEPHORIN_ARTIFACTS (where the screenshots go).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import {
-  cellColour, launchBrowser, openPage, pressKeys, screenRows, statusText, waitForEnd,
-  waitForIdle, waitForRows,
+  cellColour, kPhone, launchBrowser, openPage, pressKeys, screenRows, softKeyboardType,
+  statusText, waitForEnd, waitForIdle, waitForRows,
 } from './page_driver.mjs';
 
 const pageUrl = process.env.ZEPHORIN_PAGE_URL;
+const siteDir = process.env.ZEPHORIN_SITE;
 const nativeProgram = process.env.ZEPHORIN_NATIVE;
 const artifacts = process.env.ZEPHORIN_ARTIFACTS;
+const axeScript = createRequire(new URL('../../web/package.json', import.meta.url))
+  .resolve('axe-core/axe.min.js');
+const readme = readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
 
 const kTitle = '          CONVERSION LONGITUD DE GRADOS A HORAS';
 const kEntryHeading = '          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO';
@@ -39,10 +47,15 @@ after(async () => {
   rmSync(userDataDir, { recursive: true, force: true });
 });
 
-async function freshPage(query = '') {
-  const page = await openPage(browser, pageUrl + query);
+async function freshPage(query = '', device = null) {
+  const page = await openPage(browser, pageUrl + query, device);
   await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
   return page;
+}
+
+async function degreesEntry(page) {
+  await waitForIdle(page);
+  return (await screenRows(page))[10];
 }
 
 function resultRow(rows) {
@@ -139,8 +152,8 @@ describe("the line editor's keys through the page's keyboard", () => {
     { keys: ['12345', ['Home'], ['ArrowRight'], ['Control', 'e']], text: '1' },
     { keys: ['99', ['Control', 'u'], '8'], text: '8' },
     // Control codes typed as characters show as their screen symbols.
-    { keys: ['1', ...[...'adopqsvwxyz'].map((letter) => ['Control', letter])],
-      text: '1\u263a\u2666\u263c\u25ba\u25c4\u203c\u25ac\u21a8\u2191\u2193\u2192' },
+    { keys: ['1', ...[...'adopqswxyz'].map((letter) => ['Control', letter])],
+      text: '1\u263a\u2666\u263c\u25ba\u25c4\u203c\u21a8\u2191\u2193\u2192' },
     { keys: ['1é'], text: '1é' },
     { keys: ['99', ['Escape']], text: '' },
     { keys: ['5', ['ArrowUp'], ['ArrowDown'], ['PageUp'], ['PageDown'], ['Control', 'Home'],
@@ -256,6 +269,239 @@ describe('random entries against the native program', () => {
       typed += entries.length;
       runs += 1;
     }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+describe('a page that cannot run the program says why', () => {
+  // Each in a context of its own, which has no stored site to fall back on.
+  const kCases = [
+    { what: 'opened as a file', url: () => pathToFileURL(join(siteDir, 'index.html')).href,
+      says: /opened as a file.*python3 -m http\.server -d '/s },
+    { what: 'the program missing', file: 'zephorin.wasm', answer: { status: 404 },
+      says: /zephorin\.wasm, is missing: the server answered 404.*Build the site again/s },
+    { what: 'the program damaged', file: 'zephorin.wasm', answer: { status: 200, body: 'MZ' },
+      says: /zephorin\.wasm, is damaged: .*Build the site again/s },
+    { what: 'a browser without WebAssembly',
+      prepare: (page) => page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; }),
+      says: /cannot run the program: it needs WebAssembly/ },
+    { what: 'a script missing', file: 'zephorin.js', answer: { status: 404 },
+      says: /zephorin\.js did not load/ },
+    { what: 'a script error',
+      act: (page) => page.addScriptTag({ content: "throw new Error('a test fault');" }),
+      says: /hit an error: .*a test fault/ },
+  ];
+
+  for (const { what, url = () => pageUrl, file, answer, prepare, act, says } of kCases) {
+    test(what, async () => {
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await context.newPage();
+        await page.setViewport({ width: 1024, height: 640 });
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+          if (file && new URL(request.url()).pathname.endsWith(`/${file}`)) {
+            request.respond({ contentType: 'application/octet-stream', body: '', ...answer });
+          } else {
+            request.continue();
+          }
+        });
+        await prepare?.(page);
+        await page.goto(url(), { waitUntil: 'load' });
+        await act?.(page);
+        await page.waitForSelector('#fault:not([hidden])', { timeout: 10000 });
+        assert.match(await page.$eval('#fault', (element) => element.innerText), says);
+        if (file === 'zephorin.wasm' && answer.status === 404) {
+          await page.screenshot({ path: join(artifacts, 'load-failure.png') });
+        }
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+describe('copy and paste', () => {
+  let page;
+  before(async () => {
+    await browser.defaultBrowserContext().overridePermissions(new URL(pageUrl).origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    page = await freshPage();
+  });
+  after(async () => { await page.close(); });
+
+  // Headless chromium binds no editing keys: the key carries the command it stands for.
+  const pressWith = (keys, command) => page.keyboard.press(keys.at(-1), { commands: [command] });
+  async function pressChord(keys, command) {
+    for (const modifier of keys.slice(0, -1)) await page.keyboard.down(modifier);
+    await pressWith(keys, command);
+    for (const modifier of keys.slice(0, -1).reverse()) await page.keyboard.up(modifier);
+  }
+
+  test('Ctrl+C with a selection copies it and ends the selection, and the run goes on', async () => {
+    await page.evaluate(() => terminal.select(10, 5, 37));
+    await pressChord(['Control', 'c'], 'copy');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), kTitle.trim());
+    assert.equal(await page.evaluate(() => terminal.hasSelection()), false);
+    await pressKeys(page, ['7']);
+    assert.equal(await degreesEntry(page), `${kDegrees}7`);
+    await pressKeys(page, [['Escape']]);
+    assert.equal(await degreesEntry(page), kDegrees.trimEnd());
+  });
+
+  for (const keys of [['Control', 'v'], ['Control', 'Shift', 'V'], ['Shift', 'Insert']]) {
+    test(`${keys.join('+')} pastes the clipboard as keys`, async () => {
+      await page.evaluate(() => navigator.clipboard.writeText('12.5'));
+      await pressChord(keys, 'paste');
+      assert.equal(await degreesEntry(page), `${kDegrees}12.5`);
+      await pressKeys(page, [['Escape']]);
+      assert.equal(await degreesEntry(page), kDegrees.trimEnd());
+    });
+  }
+
+  test('a pasted line break is Enter', async () => {
+    await page.evaluate(() => navigator.clipboard.writeText('100\n30\r\n15.5\n'));
+    await pressChord(['Control', 'v'], 'paste');
+    const rows = await waitForRows(page, (rows) => rows.includes(kClosing), 'the closing prompt');
+    assert.equal(resultRow(rows), '          6 Hs.    42 Min.    1.032 Sec.');
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+describe('on a phone', () => {
+  let page;
+  before(async () => { page = await freshPage('', kPhone); });
+  after(async () => { await page.close(); });
+
+  test('the screen is legible in portrait and the keys a phone lacks are there', async () => {
+    await page.screenshot({ path: join(artifacts, 'phone-portrait.png') });
+    assert.ok(await page.evaluate(() => terminal.options.fontSize) >= 12);
+    const dialogueEnd = await page.evaluate(() => {
+      const area = document.getElementById('screen-area').getBoundingClientRect();
+      const cell = terminal.element.querySelector('.xterm-screen').offsetWidth / 80;
+      return { visible: area.width, entryEnd: cell * 48 };
+    });
+    // The prompts, the entries and the result fit; the rest of the row scrolls.
+    assert.ok(dialogueEnd.entryEnd <= dialogueEnd.visible, JSON.stringify(dialogueEnd));
+    assert.ok(await page.$eval('#touch-keys', (element) => element.offsetHeight > 0));
+  });
+
+  // From the same start, each on-screen key must leave the screen its physical key leaves.
+  const kKeys = [
+    ['escape', ['Escape']], ['insert', ['Insert']], ['delete', ['Delete']], ['home', ['Home']],
+    ['end', ['End']], ['left', ['ArrowLeft']], ['right', ['ArrowRight']],
+    ['backspace', ['Backspace']], ['tab', ['Tab']], ['enter', ['Enter']],
+    ['ctrl-t', ['Control', 't']], ['ctrl-c', ['Control', 'c']],
+  ];
+  async function screenAfter(press) {
+    await page.reload({ waitUntil: 'load' });
+    await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
+    await pressKeys(page, ['12345', ['ArrowLeft'], ['ArrowLeft']]);
+    await waitForIdle(page);
+    await press();
+    await waitForIdle(page);
+    await pressKeys(page, ['9']);
+    await waitForIdle(page);
+    return { rows: await screenRows(page),
+      cursor: await page.evaluate(() => terminal.options.cursorStyle) };
+  }
+  for (const [key, physical] of kKeys) {
+    test(`the on-screen ${key} does what the key does`, async () => {
+      const tapped = await screenAfter(() => page.tap(`#touch-keys [data-key="${key}"]`));
+      const pressed = await screenAfter(() => pressKeys(page, [physical]));
+      assert.deepEqual(tapped, pressed);
+    });
+  }
+
+  for (const gap of [0, 10, 50]) {
+    test(`a soft keyboard's characters ${gap} ms apart arrive once each, in order`, async () => {
+      await page.reload({ waitUntil: 'load' });
+      await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
+      await softKeyboardType(page, '1234.5', gap);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      assert.equal(await degreesEntry(page), `${kDegrees}1234.5`);
+    });
+  }
+});
+
+describe('a screen reader and the keyboard', () => {
+  async function seriousViolations(page) {
+    await page.addScriptTag({ path: axeScript });
+    const { violations } = await page.evaluate(() => axe.run(document));
+    return violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
+      .map((violation) => `${violation.id}: ${violation.help}`);
+  }
+
+  test('axe-core finds nothing serious, on the desktop, in the help and on a phone', async () => {
+    const page = await freshPage();
+    assert.deepEqual(await seriousViolations(page), []);
+    await page.click('#help-open');
+    assert.deepEqual(await seriousViolations(page), []);
+    await page.close();
+    const phone = await freshPage('', kPhone);
+    assert.deepEqual(await seriousViolations(phone), []);
+    await phone.close();
+  });
+
+  test('the prompts, the entry, the refusal and the result are read out', async () => {
+    const page = await freshPage();
+    await pressKeys(page, ['x', ['Enter'], '100', ['Enter'], '30', ['Enter'], '15.5', ['Enter']]);
+    await waitForRows(page, (rows) => rows[23] === kClosing, 'the closing prompt');
+    await waitForIdle(page);
+    // The rows that assistive technology reads follow the screen within a second.
+    const kRead = [`${kDegrees}x`, 'Redo from start', `${kMinutes}30`,
+      '6 Hs.    42 Min.    1.032 Sec.', kClosing].map((text) => text.trim());
+    let missing;
+    for (let tries = 0; tries < 30; ++tries) {
+      const read = JSON.stringify(await page.accessibility.snapshot());
+      missing = kRead.filter((text) => !read.includes(text));
+      if (missing.length === 0) break;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.deepEqual(missing, []);
+    await page.close();
+  });
+
+  test('the focus leaves the screen with a sign, and a click on the margin brings it back', async () => {
+    const page = await freshPage();
+    await page.evaluate(() => terminal.blur());
+    assert.match(await statusText(page), /click anywhere on the page/);
+    await page.mouse.click(5, 5);
+    assert.equal(await page.evaluate(() => document.activeElement === terminal.textarea), true);
+    await pressKeys(page, ['3']);
+    assert.equal(await degreesEntry(page), `${kDegrees}3`);
+    assert.doesNotMatch(await statusText(page), /click anywhere/);
+    await page.close();
+  });
+
+  test("the page's key table is the README's", async () => {
+    const page = await freshPage();
+    const shown = await page.$$eval('#key-table tr', (rows) => rows.map((row) =>
+      Array.from(row.cells, (cell) => cell.textContent)));
+    const lines = readme.split('\n');
+    const start = lines.findIndex((line) => line.startsWith('| Key | Ctrl alias |'));
+    const end = lines.findIndex((line, index) => index > start && !line.startsWith('|'));
+    const written = lines.slice(start, end).filter((line) => !line.startsWith('|-'))
+      .map((line) => line.slice(1, -1).split('|').map((cell) => cell.trim().replace(/`/g, '')));
+    assert.ok(written.length > 10);
+    assert.deepEqual(shown, written);
+    await page.close();
+  });
+});
+
+describe('without the network', () => {
+  test('a reload runs the stored site, which a phone can install', async () => {
+    const page = await freshPage('?NO87=');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    const session = await page.createCDPSession();
+    assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    await page.setOfflineMode(true);
+    await page.reload({ waitUntil: 'load' });
+    const rows = await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(),
+      'the first screen without the network');
+    assert.equal(rows[5], kTitle);
     assert.deepEqual(page.problems, []);
     await page.close();
   });

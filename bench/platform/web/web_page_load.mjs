@@ -1,15 +1,15 @@
 // The page's load from a local server: time from navigation to the first screen with
 // an empty cache, the bytes transferred, and the CPU the page uses while the program
-// waits for a key. Usage: node bench/platform/web/web_page_load.mjs http://127.0.0.1:PORT/ [loads]
+// waits for a key at its first prompt (the cursor blinking, then at rest). Usage: node bench/platform/web/web_page_load.mjs http://127.0.0.1:PORT/ [loads]
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { launchBrowser } from '../tests/web/page_driver.mjs';
+import { launchBrowser } from '../../../tests/web/page_driver.mjs';
 
 const url = process.argv[2];
 const loads = Number(process.argv[3] ?? 10);
-const kIdleMilliseconds = 5000;
+const kIdleMilliseconds = 10000;
 
 async function coldLoad(browser) {
   const context = await browser.createBrowserContext();
@@ -31,12 +31,13 @@ async function taskSeconds(session) {
   return metrics.find((metric) => metric.name === 'TaskDuration').value;
 }
 
-async function reportIdle(session, what) {
+async function reportIdle(session) {
   const before = await taskSeconds(session);
   await new Promise((resolve) => setTimeout(resolve, kIdleMilliseconds));
   const used = (await taskSeconds(session)) - before;
-  console.log(`main thread busy while the program waits for a key, ${what}: ` +
-    `${(used * 1000).toFixed(1)} ms in ${kIdleMilliseconds} ms`);
+  console.log(`main thread busy at the first prompt, ${kIdleMilliseconds / 1000} s from the ` +
+    `first screen: ${(used * 1000).toFixed(1)} ms, ${(used * 100000 / kIdleMilliseconds)
+      .toFixed(2)} % of a core`);
 }
 
 const userDataDir = mkdtempSync(join(tmpdir(), 'zephorin-bench-'));
@@ -51,10 +52,7 @@ try {
     if (i < loads - 1) await load.context.close();
     else {
       await load.session.send('Performance.enable');
-      await reportIdle(load.session, 'cursor blinking');
-      // What is left is the page's own: the program's wait is a pending promise.
-      await load.page.evaluate(() => { terminal.options.cursorBlink = false; });
-      await reportIdle(load.session, 'cursor steady');
+      await reportIdle(load.session);
       await load.context.close();
     }
   }

@@ -1,0 +1,75 @@
+// Puts the page's own files beside the compiled program in the site folder: the page
+// with the key table of README.md in it (the one source of both), xterm.js, the source
+// archive the page links to, and a service worker that stores exactly these files; the
+// page shows the project's version, and the site carries its licence and xterm.js's, whose
+// minified script has no notice of its own.
+// Usage: node web/make_site.mjs SOURCE_DIR XTERM_DIR SITE_DIR VERSION
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const [sourceDir, xtermDir, siteDir, version] = process.argv.slice(2);
+const webDir = join(sourceDir, 'web');
+const kSourceArchive = 'zephorin-source.tar.xz';
+
+const kCopied = [
+  [webDir, 'page.js'], [webDir, 'page.css'], [webDir, 'manifest.webmanifest'],
+  [webDir, 'icon.svg'], [join(xtermDir, 'lib'), 'xterm.js'], [join(xtermDir, 'css'), 'xterm.css'],
+  [sourceDir, 'LICENSE'], [xtermDir, 'LICENSE', 'xterm-LICENSE'],
+];
+// What the service worker stores: the page and everything it loads, not the archive.
+const kStored = ['index.html', 'page.js', 'page.css', 'xterm.js', 'xterm.css', 'zephorin.js',
+  'zephorin.wasm', 'manifest.webmanifest', 'icon.svg'];
+
+function escapeHtml(text) {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+// A cell of a Markdown table: text with `code` spans.
+function cellHtml(cell) {
+  return escapeHtml(cell.trim()).replace(/`([^`]*)`/g, '<code>$1</code>');
+}
+
+function keyTableHtml(readme) {
+  const lines = readme.split('\n');
+  const start = lines.findIndex((line) => line.startsWith('| Key | Ctrl alias |'));
+  if (start < 0) throw new Error('README.md has no key table');
+  const end = lines.findIndex((line, index) => index > start && !line.startsWith('|'));
+  const rows = lines.slice(start, end).filter((line) => !/^\|-/.test(line))
+    .map((line) => line.slice(1, -1).split('|').map(cellHtml));
+  const [heading, ...body] = rows;
+  return '<table id="key-table">\n' +
+    `<thead><tr>${heading.map((cell) => `<th scope="col">${cell}</th>`).join('')}</tr></thead>\n` +
+    '<tbody>\n' + body.map((row) => `<tr>${row.map((cell) => `<td>${cell}</td>`).join('')}</tr>`)
+      .join('\n') + '\n</tbody></table>';
+}
+
+// The source of the commit the site is built from, packed as tightly as the tools allow
+// (one thread, so that two builds give the same bytes); a tree that is no git checkout
+// has no archive to offer, and the page then offers none.
+function writeSourceArchive() {
+  const tar = spawnSync('git', ['-C', sourceDir, 'archive', '--format=tar', 'HEAD'],
+    { maxBuffer: 1 << 28 });
+  if (tar.status !== 0) return false;
+  const packed = spawnSync('xz', ['-9', '-T1', '-c'], { input: tar.stdout, maxBuffer: 1 << 28 });
+  if (packed.status !== 0) throw new Error(`xz failed: ${packed.stderr}`);
+  writeFileSync(join(siteDir, kSourceArchive), packed.stdout);
+  return true;
+}
+
+for (const [dir, file, name = file] of kCopied) copyFileSync(join(dir, file), join(siteDir, name));
+const sourceLink = writeSourceArchive()
+  ? `<a href="${kSourceArchive}" download>Source code</a>` : '';
+const page = readFileSync(join(webDir, 'index.html'), 'utf8')
+  .replace('@KEY_TABLE@', () => keyTableHtml(readFileSync(join(sourceDir, 'README.md'), 'utf8')))
+  .replace('@SOURCE_LINK@', () => sourceLink)
+  .replace('@VERSION@', () => version);
+writeFileSync(join(siteDir, 'index.html'), page);
+
+const hash = createHash('sha256');
+for (const file of kStored) hash.update(file).update(readFileSync(join(siteDir, file)));
+const worker = readFileSync(join(webDir, 'service_worker.js'), 'utf8')
+  .replace('@SITE_HASH@', hash.digest('hex').slice(0, 16))
+  .replace('@SITE_FILES@', ["'./'", ...kStored.map((file) => `'${file}'`)].join(', '));
+writeFileSync(join(siteDir, 'service_worker.js'), worker);
