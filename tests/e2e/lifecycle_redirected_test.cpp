@@ -170,24 +170,28 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
     const rlimit size = {100, 100};
     setrlimit(RLIMIT_FSIZE, &size);
   };
-  const std::function<void()> failing_outputs[] = {
-      [] {
-        const int full = open("/dev/full", O_WRONLY);
-        dup2(full, STDOUT_FILENO);
-      },
-      [] {
-        int ends[2];
-        if (pipe(ends) != 0) _exit(126);
-        close(ends[0]);
-        dup2(ends[1], STDOUT_FILENO);
-      },
-      [] { close(STDOUT_FILENO); },
-      limit_file_size,
+  // Each failing output is told once on standard error, with the system's reason.
+  const std::pair<std::function<void()>, std::string> failing_outputs[] = {
+      {[] {
+         const int full = open("/dev/full", O_WRONLY);
+         dup2(full, STDOUT_FILENO);
+       },
+       "No space left on device"},
+      {[] {
+         int ends[2];
+         if (pipe(ends) != 0) _exit(126);
+         close(ends[0]);
+         dup2(ends[1], STDOUT_FILENO);
+       },
+       "Broken pipe"},
+      {[] { close(STDOUT_FILENO); }, "Bad file descriptor"},
+      {limit_file_size, "File too large"},
   };
-  for (const auto& failing : failing_outputs) {
+  for (const auto& [failing, reason] : failing_outputs) {
     const ProgramRun run = RunProgram(kFullInput, {}, failing);
     EXPECT_TRUE(run.ExitedWithZero()) << "status " << run.status;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors,
+              "zephorin: standard output failed: " + reason + "; the rest of the output is lost\n");
   }
   // The file at its size limit holds what was written up to it.
   const ProgramRun limited = RunProgram(kFullInput, {}, limit_file_size);

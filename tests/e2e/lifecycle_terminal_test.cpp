@@ -28,8 +28,10 @@
 #include "console/screen_output.hpp"
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
+#include "platform/terminal.hpp"
 #include "program_runs.hpp"
 #include "tests/support/terminal_emulator.hpp"
 
@@ -48,6 +50,9 @@ enum class Setup {
   Background,             // started with &: the shell keeps the terminal
   NoControllingTerminal,  // its session has none; the streams are on the terminal
   ControllingTerminalElsewhere,  // the streams are on another terminal than its own
+  // In the background of a group that no shell knows, as after `( zephorin & )`: the
+  // leader's own group, whose leader is a child of a process outside the session.
+  Orphaned,
 };
 
 struct SessionOptions {
@@ -61,6 +66,8 @@ struct SessionOptions {
   rlim_t output_limit = RLIM_INFINITY;
   // Standard input from this file instead of the terminal.
   const char* input_file = nullptr;
+  rlim_t stack_limit = RLIM_INFINITY;
+  bool ignore_stops = false;  // SIGTTOU and SIGTTIN ignored, as `trap '' TTOU TTIN` leaves them
 };
 
 // The program run by a session leader that acts as its shell: when the job stops, the
@@ -196,6 +203,9 @@ class TerminalSession {
     return -1;
   }
 
+  // What the shell does with keys typed for it: they are gone.
+  void DiscardUnread() const { tcflush(slave_, TCIFLUSH); }
+
   // Bytes typed to the terminal that nobody has read, whole lines or not.
   int UnreadInput() const {
     const termios settings = Now();
@@ -218,13 +228,26 @@ class TerminalSession {
     const Setup setup = options_.setup;
     const int controlling = setup == Setup::ControllingTerminalElsewhere ? other_slave_ : slave_;
     if (setup != Setup::NoControllingTerminal) ioctl(controlling, TIOCSCTTY, 0);
+    // Another job has the terminal while the orphaned one runs.
+    pid_t holder = -1;
+    if (setup == Setup::Orphaned) {
+      holder = fork();
+      if (holder == 0) {
+        setpgid(0, 0);
+        pause();
+        _exit(0);
+      }
+      setpgid(holder, holder);
+      tcsetpgrp(controlling, holder);
+    }
     const pid_t program = fork();
     if (program == 0) {
-      setpgid(0, 0);
+      if (setup != Setup::Orphaned) setpgid(0, 0);
       if (setup == Setup::Foreground || setup == Setup::ControllingTerminalElsewhere) {
         tcsetpgrp(controlling, getpid());
       }
-      signal(SIGTTOU, SIG_DFL);
+      signal(SIGTTOU, options_.ignore_stops ? SIG_IGN : SIG_DFL);
+      if (options_.ignore_stops) signal(SIGTTIN, SIG_IGN);
       const rlimit no_core = {0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
       dup2(slave_, STDIN_FILENO);
@@ -236,6 +259,10 @@ class TerminalSession {
         close(file);
         const rlimit size = {options_.output_limit, options_.output_limit};
         setrlimit(RLIMIT_FSIZE, &size);
+      }
+      if (options_.stack_limit != RLIM_INFINITY) {
+        const rlimit stack = {options_.stack_limit, options_.stack_limit};
+        setrlimit(RLIMIT_STACK, &stack);
       }
       if (options_.input_file != nullptr) {
         const int file = open(options_.input_file, O_RDONLY);
@@ -258,7 +285,7 @@ class TerminalSession {
       execve(program_path, argv, envp);
       _exit(127);
     }
-    setpgid(program, program);
+    if (setup != Setup::Orphaned) setpgid(program, program);
     if (write(events, &program, sizeof program) != sizeof program) _exit(125);
     for (;;) {
       pollfd command{commands, POLLIN, 0};
@@ -287,6 +314,7 @@ class TerminalSession {
         if (write(events, change, 3) != 3) _exit(123);
         continue;
       }
+      if (holder > 0) kill(holder, SIGKILL);
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
   }
@@ -474,15 +502,17 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
 
 constexpr char kResultLine[] = "          0 Hs.    41 Min.    22 Sec.";
 
+// The four prompts and their answers.
+const std::pair<const char*, std::string> kAnswers[] = {{"grados.....", "10\r"},
+                                                        {"minutos....", "20\r"},
+                                                        {"segundos...", "30\r"},
+                                                        {"press ENTER to finish", "\r"}};
+
 // Answers the four entries one after another; true when each prompt came.
 bool AnswerTheDialogue(TerminalSession& session, const std::string& degrees = "10") {
-  const std::pair<const char*, std::string> kAnswers[] = {{"grados.....", degrees + "\r"},
-                                                          {"minutos....", "20\r"},
-                                                          {"segundos...", "30\r"},
-                                                          {"press ENTER to finish", "\r"}};
   for (const auto& [prompt, answer] : kAnswers) {
     if (!session.WaitForOutput(prompt)) return false;
-    session.Type(answer);
+    session.Type(prompt == kAnswers[0].first ? degrees + "\r" : answer);
   }
   return true;
 }
@@ -560,6 +590,61 @@ TEST(TerminalSetUps, EachRunsTheWholeDialogueAndGivesTheTerminalBack) {
     if (c.options.setup == Setup::ControllingTerminalElsewhere) {
       EXPECT_TRUE(session.OtherTerminalUntouched()) << c.name;
     }
+  }
+}
+
+// A background job that cannot stop (its stops ignored) is still the shell's: it waits,
+// neither drawing nor reading the keys typed for the shell, until fg gives it the
+// terminal; then the whole dialogue runs.
+TEST(TerminalSetUps, AJobThatCannotStopWaitsUnseenUntilFg) {
+  SessionOptions options;
+  options.setup = Setup::Background;
+  options.ignore_stops = true;
+  TerminalSession session(options);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(session.Output(), "");
+  session.Type("ls\r");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(session.Running());
+  EXPECT_EQ(session.Output(), "ls\r\n") << "only the terminal's own echo";
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  EXPECT_EQ(session.UnreadInput(), 3);
+  session.DiscardUnread();
+  session.Foreground();
+  ASSERT_TRUE(AnswerTheDialogue(session));
+  EXPECT_EQ(session.WaitForEnd(), 0);
+  EXPECT_TRUE(ShowsRow(EmulatedOutput(session.Output()), kResultLine));
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+// A job in the background that no shell can bring forward ends at once with the
+// device-error report, which its screen cannot show, so one line on standard error
+// says so; the terminal is left as it was, whether its keys or only its screen are
+// the terminal, and whether its stops are ignored or the system drops them.
+TEST(TerminalSetUps, AnOrphanedJobInTheBackgroundEndsWithoutTouchingTheTerminal) {
+  struct Case {
+    const char* name;
+    bool ignore_stops;
+    const char* input_file;
+  };
+  const Case kCases[] = {
+      {"stops dropped", false, nullptr},
+      {"stops ignored", true, nullptr},
+      {"input from /dev/null", false, "/dev/null"},
+  };
+  for (const Case& c : kCases) {
+    SessionOptions options;
+    options.setup = Setup::Orphaned;
+    options.ignore_stops = c.ignore_stops;
+    options.input_file = c.input_file;
+    TerminalSession session(options);
+    EXPECT_EQ(session.WaitForEnd(), 0) << c.name;
+    EXPECT_TRUE(session.WaitForOutput("\n", 2s)) << c.name;
+    EXPECT_EQ(session.Output(),
+              "zephorin: standard output failed: the terminal belongs to another job; the rest "
+              "of the output is lost\r\n")
+        << c.name;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << c.name;
   }
 }
 
@@ -647,6 +732,72 @@ TEST(TerminalEndings, AFaultOnTheConsoleIsReportedThenAsksForAKey) {
   EXPECT_EQ(session.WaitForEnd(), 0);
   EXPECT_EQ(session.UnreadInput(), 0);
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+}
+
+// Start-up as the program has it, the screen drawn in the insert cursor's shape, then,
+// after a key, a recursion that uses up the stack.
+volatile bool stop_recursion = false;
+int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (stop_recursion) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+void StackFaultOnTheConsole() {
+  PrepareStandardStreams();
+  SetDeviceErrorHandler(RaiseRunTimeError);
+  InstallFaultHandlers();
+  TakeNoteOfScreen();
+  EnterRawMode();
+  ClearScreen();
+  PrintText("          before the fault", ItemEnd::EndOfLine);
+  ShowCursor(CursorShape::Insert);
+  ReadKey();
+  Recurse(0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A stack fault finds a stack for its handler: the terminal is given back, then the
+// crash is reported as any other (by the sanitizer where there is one) and the
+// process dies by it.
+TEST(TerminalEndings, AStackFaultGivesTheTerminalBackBeforeItsReport) {
+  TerminalSession session(nullptr, StackFaultOnTheConsole);
+  ASSERT_TRUE(session.WaitForOutput("before the fault"));
+  ASSERT_TRUE(session.WaitForRawMode());
+  std::this_thread::sleep_for(100ms);
+  const int run_cursor_style = EmulatedOutput(session.Output()).cursor_style;
+  session.Type("x");
+  EXPECT_EQ(session.WaitForEnd(), kSanitized ? 1 : 128 + SIGSEGV);
+  EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
+  ExpectGivenBack(EmulatedOutput(session.Output()), run_cursor_style, "stack fault");
+}
+
+// The real program at stack limits from the smallest at which the C library starts:
+// it runs the whole dialogue, or dies by the stack fault with the terminal given back.
+TEST(TerminalEndings, AtEveryStackLimitTheRunEndsOrDiesWithTheTerminalGivenBack) {
+  for (const rlim_t kibibytes : {12, 16, 24, 32, 48, 64, 96, 128, 256}) {
+    SessionOptions options;
+    options.stack_limit = kibibytes * 1024;
+    TerminalSession session(options);
+    for (const auto& [prompt, answer] : kAnswers) {
+      while (!session.WaitForOutput(prompt, 50ms) && session.Running()) {
+      }
+      if (!session.Running()) break;
+      session.Type(answer);
+    }
+    const int end = session.WaitForEnd();
+    EXPECT_TRUE(end == 0 || end == 128 + SIGSEGV || (kSanitized && end == 1))
+        << kibibytes << " KiB: " << end;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << kibibytes << " KiB";
+    ExpectGivenBack(EmulatedOutput(session.Output()), -1, std::to_string(kibibytes) + " KiB");
+  }
 }
 
 // The program run by a shell in tmux, so that what the terminal shows after the end,

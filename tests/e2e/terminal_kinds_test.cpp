@@ -2,14 +2,18 @@
 // and locales describe them: what the program sends is read through the test terminal.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "program_runs.hpp"
 #include "tests/support/terminal_emulator.hpp"
+#include "tests/support/terminfo_entries.hpp"
 
 namespace {
 
@@ -141,9 +145,10 @@ TEST(TerminalKinds, StKeysInBothKeypadModes) {
   EXPECT_FALSE(after.cursor_keys_application);
 }
 
-// A terminal that cannot place the cursor gets the text as a stream would, without
-// one escape sequence; LF serves as Enter; the modes are given back as they were.
-TEST(TerminalKinds, DumbTerminalGetsNoEscapeSequence) {
+// A terminal that cannot place the cursor, or not with the renderer's sequence (vt52's
+// ESC Y, adm3a's ESC =), gets the text as a stream would, without one escape sequence;
+// LF serves as Enter; the modes are given back as they were.
+TEST(TerminalKinds, TerminalsWithoutTheRenderersCursorAddressingGetNoEscapeSequence) {
   termios fresh{};
   {
     int master = -1;
@@ -153,17 +158,53 @@ TEST(TerminalKinds, DumbTerminalGetsNoEscapeSequence) {
     close(master);
     close(slave);
   }
-  PtyRun run = StartOnPty(25, 80, {{"TERM", "dumb"}});
-  ASSERT_TRUE(ReadPtyUntil(run, "grados"));
-  for (const char* line : {"45\r", "30\n", "15\r", "\r"}) Send(run, line);
-  termios after{};
-  EXPECT_EQ(FinishPty(run, nullptr, &after), 0);
-  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
-  EXPECT_NE(run.output.find("          3 Hs.    2 Min.    1 Sec.\r\n"), std::string::npos);
-  EXPECT_EQ(after.c_iflag, fresh.c_iflag);
-  EXPECT_EQ(after.c_oflag, fresh.c_oflag);
-  EXPECT_EQ(after.c_lflag, fresh.c_lflag);
-  EXPECT_EQ(after.c_cflag, fresh.c_cflag);
+  for (const char* entry : {"dumb", "vt52", "adm3a"}) {
+    SCOPED_TRACE(entry);
+    PtyRun run = StartOnPty(25, 80, {{"TERM", entry}});
+    ASSERT_TRUE(ReadPtyUntil(run, "grados"));
+    for (const char* line : {"45\r", "30\n", "15\r", "\r"}) Send(run, line);
+    termios after{};
+    EXPECT_EQ(FinishPty(run, nullptr, &after), 0);
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+    EXPECT_NE(run.output.find("          3 Hs.    2 Min.    1 Sec.\r\n"), std::string::npos);
+    EXPECT_EQ(after.c_iflag, fresh.c_iflag);
+    EXPECT_EQ(after.c_oflag, fresh.c_oflag);
+    EXPECT_EQ(after.c_lflag, fresh.c_lflag);
+    EXPECT_EQ(after.c_cflag, fresh.c_cflag);
+  }
+}
+
+// A hand-made entry whose keypad and cursor strings take parameters: they are never
+// sent, and no part of a string's parameter language reaches the screen.
+TEST(TerminalKinds, StringsOfAHandMadeEntryAreSentOnlyExpanded) {
+  const CompiledEntries entries(
+      "zhand|made for the test,\n"
+      "\tcup=\\E[%i%p1%d;%p2%dH, smkx=\\E[?1h%p1%s, rmkx=\\E[?1l%p1%s, Se=\\E[%p1%d q,\n");
+  ASSERT_FALSE(entries.folder.empty());
+  PtyRun run = StartRun(25, {{"TERM", "zhand"}, {"TERMINFO", entries.folder}});
+  Send(run, "12");
+  EXPECT_EQ(EndRun(run), 0);
+  const Emulator terminal = Played(run, 25, false);
+  EXPECT_EQ(terminal.errors, "");
+  EXPECT_EQ(run.output.find('%'), std::string::npos);
+  EXPECT_EQ(run.output.find("\x1b[?1h"), std::string::npos);
+  EXPECT_EQ(run.output.find(" q"), std::string::npos);
+}
+
+// In a pipeline the terminal's entry is never read: here it is a FIFO that nobody
+// writes, so reading it would hang the run until the time limit ends it (124).
+TEST(TerminalKinds, NoEntryIsReadWhenNeitherStreamIsATerminal) {
+  const CompiledEntries entries("zdumb|made for the test,\n\tam,\n");
+  ASSERT_FALSE(entries.folder.empty());
+  const std::string fifo = entries.folder + "/z/zfifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string output = entries.folder + "/output";
+  const std::string command = "printf '45\\r30\\r15\\r\\r' | TERMINFO='" + entries.folder +
+                              "' TERM=zfifo timeout 20 " ZEPHORIN_BINARY " > '" + output + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(ReadFile(output).find("          3 Hs.    2 Min.    1 Sec."), std::string::npos);
 }
 
 // vt100 and vt220 have no colours: the only SGR sent is the reset.

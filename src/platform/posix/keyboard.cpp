@@ -6,12 +6,15 @@
 
 #include <cerrno>
 
+#include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/screen.hpp"
 #include "platform/streams.hpp"
+#include "platform/terminal.hpp"
 #include "vt/key_bytes.hpp"
 #include "vt/key_decoder.hpp"
 #include "vt/terminal_capabilities.hpp"
+#include "vt/vt_terminal.hpp"
 
 namespace {
 
@@ -39,12 +42,20 @@ bool WaitForInput(int descriptor, int timeout_milliseconds) {
   }
 }
 
+// Keys are waited for and read only while the run holds its terminal, raw: a job in
+// the background waits in the hold, and no key meant for the shell wakes it.
+void FlushAndHold() {
+  FlushDisplay();
+  HoldTerminal();
+}
+
 // Appends what the terminal has sent. The descriptor does not block, so a read is
 // never left waiting in modes that a stop gave back; it comes after the terminal is
-// held, raw. A hung-up terminal reads as the end of input.
+// held, raw. A read refused because another job has the terminal now is waited out in
+// the hold; a hung-up terminal reads as the end of input.
 void ReadPending() {
   for (;;) {
-    FlushDisplay();
+    FlushAndHold();
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
     if (got > 0) {
@@ -53,6 +64,10 @@ void ReadPending() {
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
       if (errno == EAGAIN) WaitForInput(KeyboardDescriptor(), -1);
+      continue;
+    }
+    // Refused while another job has the terminal: the hold waits for it again.
+    if (got < 0 && errno == EIO && TerminalInBackground() && HoldTerminal() != TerminalHold::None) {
       continue;
     }
     keyboard.input_ended = true;
@@ -68,6 +83,8 @@ const KeyEncoding& TerminalKeyEncoding() {
 }
 
 Key ReadTerminalKey() {
+  // No key can come from another job's terminal: the wait of an ending's report ends.
+  if (TerminalIsAnotherJobs()) return {KeyName::EndOfInput, 0};
   for (;;) {
     if (const std::optional<Key> key = TakeKey(keyboard.pending, TerminalKeyEncoding())) {
       return *key;
@@ -83,15 +100,19 @@ Key ReadTerminalKey() {
       continue;
     }
     if (keyboard.input_ended) return {KeyName::EndOfInput, 0};
-    FlushDisplay();
+    FlushAndHold();
     WaitForInput(KeyboardDescriptor(), -1);
     ReadPending();
   }
 }
 
+// A byte read ahead is taken at once; only a real wait draws first, and only with a
+// terminal to serve its events meanwhile.
 Key ReadRedirectedKey() {
-  FlushDisplay();
-  WaitForInput(STDIN_FILENO, -1);
+  if (!StandardInputByteWaiting()) {
+    FlushDisplay();
+    if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
+  }
   const int byte = ReadStandardInputByte();
   if (byte < 0) {
     keyboard.input_ended = true;
@@ -118,6 +139,7 @@ bool KeyWaiting() {
 
 void DiscardTypeAhead() {
   if (!StandardInputIsConsole()) return;
-  tcflush(KeyboardDescriptor(), TCIFLUSH);
+  // The keys waiting then are the shell's.
+  if (!TerminalInBackground()) tcflush(KeyboardDescriptor(), TCIFLUSH);
   DiscardKeyBytes(keyboard.pending);
 }

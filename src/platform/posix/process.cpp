@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/standard_streams.hpp"
+
 void PauseBriefly() {
   timespec remaining{0, 250'000'000};
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
@@ -12,5 +14,6 @@ void PauseBriefly() {
 }
 
 void EndProcess() {
+  GiveBackUnusedInput();
   _exit(0);
 }

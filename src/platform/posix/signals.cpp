@@ -8,6 +8,7 @@
 #include <iterator>
 #include <span>
 
+#include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/terminal.hpp"
 
@@ -31,8 +32,12 @@ bool EndsByDefault(int signal_number) {
          !Listed(signal_number, kCrashSignals);
 }
 
+// Enough for the handlers that run on it: none draws or waits.
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+
 struct SignalsState {
   ProcessorFaultHandler fault_handler = nullptr;
+  alignas(16) char alternate_stack[kAlternateStackSize];
   sigjmp_buf recovery;
   volatile sig_atomic_t recovery_set = 0;
   volatile sig_atomic_t recovered_fault = 0;
@@ -102,12 +107,14 @@ void TakeDefaultAction(int signal_number) {
 }
 
 void OnEndingSignal(int signal_number) {
+  GiveBackUnusedInput();
   TakeDefaultAction(signal_number);
 }
 
 void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   // Sent by another process rather than raised by an instruction: a signal from outside.
   if (info->si_code <= 0) {
+    GiveBackUnusedInput();
     TakeDefaultAction(signal_number);
     return;
   }
@@ -121,11 +128,13 @@ void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   signals.fault_handler(fault);
 }
 
+// On the stack of their own: a signal that arrives when the run's stack is used up
+// still gives the terminal back.
 void Install(int signal_number, void (*handler)(int), const sigset_t& mask) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_mask = mask;
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -146,6 +155,7 @@ void OnContinue(int) {
 }
 
 void OnCrash(int signal_number, siginfo_t* info, void*) {
+  GiveBackUnusedInput();
   RestoreTerminal();
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] == signal_number) {
@@ -171,6 +181,18 @@ void InstallWithInfo(int signal_number, void (*handler)(int, siginfo_t*, void*),
   sigaction(signal_number, &action, previous);
 }
 
+// A stack fault leaves no room on the run's stack for its handler: the crash handlers
+// and those of the signals from outside run on a stack of their own, unless one is in
+// place already (a sanitizer's, whose report then runs on it too).
+void UseAlternateStack() {
+  stack_t current = {};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t own = {};
+  own.ss_sp = signals.alternate_stack;
+  own.ss_size = sizeof signals.alternate_stack;
+  sigaltstack(&own, nullptr);
+}
+
 bool Ignored(int signal_number) {
   struct sigaction current = {};
   sigaction(signal_number, nullptr, &current);
@@ -181,6 +203,7 @@ bool Ignored(int signal_number) {
 
 void InstallSignalHandlers(ProcessorFaultHandler handler) {
   signals.fault_handler = handler;
+  UseAlternateStack();
 
   // While one ending or stop gives the terminal back, another waits.
   sigset_t& outside = signals.outside;
@@ -211,7 +234,7 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   // reaches the handler again, and the run ends.
   InstallWithInfo(SIGFPE, OnArithmeticFault, SA_NODEFER, none, nullptr);
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    InstallWithInfo(kCrashSignals[i], OnCrash, 0, outside, &signals.crash_previous[i]);
+    InstallWithInfo(kCrashSignals[i], OnCrash, SA_ONSTACK, outside, &signals.crash_previous[i]);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "vt/vt_terminal.hpp"
 
@@ -35,6 +36,8 @@ struct TerminalState {
   volatile sig_atomic_t screen_held = 0;
   volatile sig_atomic_t continues = 0;
   volatile sig_atomic_t given_back = 0;  // until a stop's handler goes on
+  bool foreign = false;                  // another job's for good
+  bool hung_up = false;                  // seen while waiting for the foreground
   bool screen_fresh = false;             // taken, and nothing written since
   int event_pipe[2] = {-1, -1};
   // Two buffers, so that a signal handler always finds a whole one.
@@ -95,29 +98,70 @@ bool InBackground(int descriptor) {
   return foreground > 0 && foreground != getpgrp();
 }
 
-bool StopCannotHappen() {
+bool Blocks(int signal_number) {
   struct sigaction current = {};
-  sigaction(SIGTTOU, nullptr, &current);
+  sigaction(signal_number, nullptr, &current);
   sigset_t blocked;
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
   return ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) ||
-         sigismember(&blocked, SIGTTOU) == 1;
+         sigismember(&blocked, signal_number) == 1;
 }
 
-// The stop that the system gives a background job touching its terminal, sent as the
-// system sends it; the job goes on when continued, and stops again while it is still in
-// the background. A stop that does not happen (an orphaned job has nobody to continue
-// it) leaves the terminal alone.
-bool WaitForForeground() {
-  while (InBackground(terminal.keys) || InBackground(terminal.screen)) {
-    if (StopCannotHappen()) return false;
-    const sig_atomic_t continues = terminal.continues;
-    kill(0, SIGTTOU);
-    // Not stopped: given back for good, so that no later hold sends the stop again.
-    if (terminal.continues == continues) {
-      terminal.given_back = 1;
-      return false;
+// The stop that the system gives a background job touching its terminal, or 0 where
+// the caller ignores or blocks both.
+int StopSignal() {
+  for (const int signal_number : {SIGTTOU, SIGTTIN}) {
+    if (!Blocks(signal_number)) return signal_number;
+  }
+  return 0;
+}
+
+// Whether a shell can still bring a job that cannot stop into the foreground: its
+// parent is in the same session, in another group. A parent elsewhere (the job outlived
+// the subshell that started it and went to init) knows no such job.
+bool ShellKnowsTheJob() {
+  const pid_t parent = getppid();
+  return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
+}
+
+// Until the shell gives the job its terminal: fg continues it. A hang-up ends the wait
+// too, and a foreground given without a continue is seen within a second.
+void WaitWithoutStopping() {
+  constexpr int kLookAgainMilliseconds = 1000;
+  pollfd watched[2] = {{terminal.keys >= 0 ? terminal.keys : terminal.screen, 0, 0},
+                       {terminal.event_pipe[0], POLLIN, 0}};
+  const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+  if (poll(watched, count, kLookAgainMilliseconds) > 0 && count == 2 && watched[1].revents != 0) {
+    char drained[64];
+    while (read(terminal.event_pipe[0], drained, sizeof drained) > 0) {
     }
+  }
+  if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal.hung_up = true;
+}
+
+// From now on nothing is drawn on the terminal or read from it, the report included.
+[[noreturn]] void GiveUpTheTerminal() {
+  terminal.foreign = true;
+  EndOnForeignTerminal();
+}
+
+// A background job first waits for the foreground: stopped as the system stops one
+// that touches its terminal, continued by the shell, and stopped again while it is
+// still in the background; one that cannot stop waits without stopping. Where the job
+// can never have the terminal (an orphaned group: the stop does not happen, or no
+// shell knows the job), the run ends with the device-error report.
+bool WaitForForeground() {
+  while (TerminalInBackground()) {
+    if (terminal.hung_up) return false;
+    const int stop = StopSignal();
+    if (stop == 0) {
+      if (!ShellKnowsTheJob()) GiveUpTheTerminal();
+      WaitWithoutStopping();
+      continue;
+    }
+    const sig_atomic_t continues = terminal.continues;
+    kill(0, stop);
+    if (terminal.continues == continues) GiveUpTheTerminal();
   }
   return true;
 }
@@ -206,6 +250,15 @@ int KeyboardDescriptor() {
   return terminal.keys;
 }
 
+bool TerminalInBackground() {
+  EnsureFound();
+  return InBackground(terminal.keys) || InBackground(terminal.screen);
+}
+
+bool TerminalIsAnotherJobs() {
+  return terminal.foreign;
+}
+
 TerminalSize GetTerminalSize() {
   winsize size{};
   if (!TerminalPresent() || ioctl(terminal.screen, TIOCGWINSZ, &size) != 0) return {0, 0};
@@ -213,7 +266,7 @@ TerminalSize GetTerminalSize() {
 }
 
 TerminalHold HoldTerminal() {
-  if (!TerminalPresent() || terminal.given_back != 0 || !WaitForForeground()) {
+  if (!TerminalPresent() || terminal.foreign || terminal.given_back != 0 || !WaitForForeground()) {
     return TerminalHold::None;
   }
   bool taken_from_others = false;

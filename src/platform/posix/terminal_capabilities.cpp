@@ -3,15 +3,20 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
-// term.h defines a macro for every capability name: it comes last, and nothing here
-// is named after a capability.
-#include <curses.h>
-#include <term.h>
+#include "display/video.hpp"
+#include "platform/posix/terminal_entry.hpp"
+
+extern "C" {
+#include <unibilium.h>
+}
 
 namespace {
 
@@ -40,67 +45,185 @@ constexpr KeyCapability kKeyCapabilities[] = {
     {"kf12", {KeyName::Function, 12}},
 };
 
-// The string without its padding ($<5> and the like): the renderer never waits.
-std::string StringCapability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  std::string text;
-  for (std::string_view rest = value; !rest.empty();) {
-    if (rest.starts_with("$<")) {
-      const std::size_t end = rest.find('>');
-      if (end != std::string_view::npos) {
-        rest.remove_prefix(end + 1);
-        continue;
-      }
-    }
-    text += rest.front();
-    rest.remove_prefix(1);
+// The string of a capability by its name, standard or an extension of the entry's own.
+const char* Lookup(const unibi_term* entry, std::string_view name) {
+  for (int index = unibi_string_begin_ + 1; index < unibi_string_end_; ++index) {
+    const auto capability = static_cast<unibi_string>(index);
+    if (name == unibi_short_name_str(capability)) return unibi_get_str(entry, capability);
   }
-  return text;
+  for (std::size_t index = 0; index < unibi_count_ext_str(entry); ++index) {
+    const char* extension = unibi_get_ext_str_name(entry, index);
+    if (extension != nullptr && name == extension) return unibi_get_ext_str(entry, index);
+  }
+  return nullptr;
 }
 
-// A string the restore sends: longer ones than any terminal's would not fit its buffer,
-// and are dropped rather than cut.
-std::string ControlString(const char* name) {
+// The library's expansion divides by whatever the string says, zero included: a
+// string that divides at all is never expanded.
+bool SafeToExpand(std::string_view format) {
+  for (std::size_t at = 0; at + 1 < format.size(); ++at) {
+    if (format[at] != '%') continue;
+    if (format[at + 1] == '/' || format[at + 1] == 'm') return false;
+    ++at;  // the character after a % is never the start of another
+  }
+  return true;
+}
+
+// The string expanded with these parameters, without its padding (the renderer never
+// waits); false where it cannot be expanded or is longer than any sequence the renderer
+// sends.
+constexpr std::size_t kLongestExpansion = 64;
+using Parameters = std::array<unibi_var_t, 9>;
+
+bool ExpandWith(const char* format, Parameters parameters, std::string& text) {
+  if (format == nullptr || !SafeToExpand(format)) return false;
+  std::array<char, kLongestExpansion> buffer;
+  const std::size_t length = unibi_run(format, parameters.data(), buffer.data(), buffer.size());
+  text.assign(buffer.data(), std::min(length, buffer.size()));
+  // A padding that the library does not take as one ($<.5>) is left in as text.
+  return length <= buffer.size() && text.find("$<") == std::string::npos;
+}
+
+bool Expand(const char* format, std::initializer_list<int> numbers, std::string& text) {
+  Parameters parameters = {};
+  std::size_t count = 0;
+  for (const int number : numbers) parameters[count++] = unibi_var_from_num(number);
+  return ExpandWith(format, parameters, text);
+}
+
+std::string Csi(std::initializer_list<int> numbers, char final_byte) {
+  std::string text = "\x1b[";
+  for (const int number : numbers) {
+    if (text.size() > 2) text += ';';
+    text += std::to_string(number);
+  }
+  return text + final_byte;
+}
+
+// How the renderer gives a capability its parameters, and so which forms it expects.
+enum class Given {
+  Position,  // row and column from 0: CSI row;column final, from 1
+  Place,     // row or column from 0: CSI n final, from 1
+  Count,     // a count from 1: CSI n final
+  Repeat,    // a character and how often it shows: the character, then CSI count-1 final
+};
+
+struct AnsiForm {
+  Given parameters;
+  char final_byte;
+};
+
+bool Expands(const char* format, std::initializer_list<int> numbers, const std::string& wanted) {
+  std::string text;
+  return Expand(format, numbers, text) && text == wanted;
+}
+
+// Whether the string gives, for every parameter the renderer may send, the ANSI form
+// that the renderer sends in its place.
+bool SpeaksAnsi(const char* format, const AnsiForm& ansi) {
+  const char final_byte = ansi.final_byte;
+  switch (ansi.parameters) {
+    case Given::Position:
+      for (int row = 0; row < kDisplayMaxRows; ++row) {
+        for (int column = 0; column < kDisplayMaxColumns; ++column) {
+          if (!Expands(format, {row, column}, Csi({row + 1, column + 1}, final_byte))) return false;
+        }
+      }
+      return true;
+    case Given::Place:
+      for (int place = 0; place < kDisplayMaxColumns; ++place) {
+        if (!Expands(format, {place}, Csi({place + 1}, final_byte))) return false;
+      }
+      return true;
+    case Given::Count:
+      for (int count = 1; count <= kDisplayMaxColumns; ++count) {
+        if (!Expands(format, {count}, Csi({count}, final_byte))) return false;
+      }
+      return true;
+    case Given::Repeat:
+      for (int count = 2; count <= kDisplayMaxColumns; ++count) {
+        std::string wanted = "x";
+        wanted += Csi({count - 1}, final_byte);
+        if (!Expands(format, {'x', count}, wanted)) return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+// The renderer's cursor addressing: a terminal whose entry gives another is never drawn on.
+constexpr AnsiForm kCursorAddress = {Given::Position, 'H'};
+
+bool Speaks(const unibi_term* entry, const char* name, const AnsiForm& ansi) {
+  const char* format = Lookup(entry, name);
+  return format != nullptr && SpeaksAnsi(format, ansi);
+}
+
+// A string the renderer sends as the entry gives it: expanded without parameters, and
+// not at all where it takes any (it comes out otherwise with them), or where it is longer
+// than any terminal's would be, so that the restore keeps to its buffer.
+std::string ControlString(const unibi_term* entry, const char* name) {
   constexpr std::size_t kLongest = 24;
-  std::string text = StringCapability(name);
-  if (text.size() > kLongest) text.clear();
-  return text;
+  static char one[] = "1";
+  Parameters strings = {};
+  strings.fill(unibi_var_from_str(one));
+  const char* format = Lookup(entry, name);
+  std::string plain;
+  std::string with_numbers;
+  std::string with_strings;
+  if (!Expand(format, {}, plain) || !Expand(format, {1, 1, 1, 1, 1, 1, 1, 1, 1}, with_numbers) ||
+      !ExpandWith(format, strings, with_strings) || with_numbers != plain ||
+      with_strings != plain || plain.size() > kLongest) {
+    return {};
+  }
+  return plain;
 }
 
-bool HasString(const char* name) {
-  return !StringCapability(name).empty();
+// Contains a form the renderer sends on its own, as the entry sends it with more.
+bool Contains(const unibi_term* entry, const char* name, std::string_view form) {
+  return ControlString(entry, name).find(form) != std::string::npos;
 }
 
-TerminalCapabilities FromEntry() {
+TerminalCapabilities FromEntry(const unibi_term* entry) {
   TerminalCapabilities found = {};
-  found.place_cursor = HasString("cup");
-  found.background_erase = tigetflag("bce") > 0;
-  found.colours = tigetnum("colors") >= 8 && HasString("setaf");
-  found.move_to_column = HasString("hpa");
-  found.move_to_row = HasString("vpa");
-  found.insert_delete = HasString("ich") && HasString("dch");
-  found.erase_characters = HasString("ech");
-  found.repeat_character = HasString("rep");
-  found.scroll_count = HasString("indn");
-  found.cursor_visibility = HasString("civis") && HasString("cnorm");
-  found.keypad_on = ControlString("smkx");
-  found.keypad_off = ControlString("rmkx");
+  // A terminal whose cursor addressing is not the renderer's is written to as a stream.
+  found.place_cursor = Speaks(entry, "cup", kCursorAddress);
+  found.background_erase = unibi_get_bool(entry, unibi_back_color_erase) > 0;
+  found.colours = unibi_get_num(entry, unibi_max_colors) >= 8 && Lookup(entry, "setaf") != nullptr;
+  found.move_to_column = Speaks(entry, "hpa", {Given::Place, 'G'});
+  found.move_to_row = Speaks(entry, "vpa", {Given::Place, 'd'});
+  found.insert_delete =
+      Speaks(entry, "ich", {Given::Count, '@'}) && Speaks(entry, "dch", {Given::Count, 'P'});
+  found.erase_characters = Speaks(entry, "ech", {Given::Count, 'X'});
+  found.repeat_character = Speaks(entry, "rep", {Given::Repeat, 'b'});
+  found.scroll_count = Speaks(entry, "indn", {Given::Count, 'S'});
+  found.cursor_visibility =
+      Contains(entry, "civis", "\x1b[?25l") && Contains(entry, "cnorm", "\x1b[?25h");
+  found.keypad_on = ControlString(entry, "smkx");
+  found.keypad_off = ControlString(entry, "rmkx");
   // The Linux console keeps its cursor forms in cnorm: CSI ? 0 c is its default.
   constexpr std::string_view kLinuxDefaultCursor = "\x1b[?0c";
-  if (StringCapability("cnorm").find(kLinuxDefaultCursor) != std::string::npos) {
+  if (Contains(entry, "cnorm", kLinuxDefaultCursor)) {
     found.linux_cursor_forms = true;
     found.cursor_reset = kLinuxDefaultCursor;
   } else {
-    found.cursor_reset = ControlString("Se");
+    found.cursor_reset = ControlString(entry, "Se");
   }
   for (const KeyCapability& capability : kKeyCapabilities) {
-    std::string bytes = StringCapability(capability.name);
+    const char* bytes = Lookup(entry, capability.name);
     // A key string that is not a sequence would take a typed character's place.
-    if (bytes.size() > 1 && bytes.starts_with(kEscape)) {
-      found.keys.push_back({std::move(bytes), capability.key});
+    if (bytes != nullptr && std::strlen(bytes) > 1 &&
+        std::string_view(bytes).starts_with(kEscape)) {
+      found.keys.push_back({bytes, capability.key});
     }
   }
+  return found;
+}
+
+TerminalCapabilities FromValidEntry(unibi_term* entry) {
+  if (entry == nullptr) return XtermCapabilities();
+  TerminalCapabilities found = FromEntry(entry);
+  unibi_destroy(entry);
   return found;
 }
 
@@ -111,7 +234,10 @@ bool NameSaysUtf8(const char* name) {
 }  // namespace
 
 const TerminalCapabilities& CurrentTerminalCapabilities() {
-  static const TerminalCapabilities current = ReadTerminalCapabilities(nullptr);
+  // Where neither stream is a terminal nothing is drawn, and no entry is read.
+  static const TerminalCapabilities current =
+      isatty(STDIN_FILENO) == 1 || isatty(STDOUT_FILENO) == 1 ? ReadTerminalCapabilities(nullptr)
+                                                              : XtermCapabilities();
   return current;
 }
 
@@ -131,9 +257,11 @@ bool TerminalUsesUtf8() {
 }
 
 TerminalCapabilities ReadTerminalCapabilities(const char* term) {
-  int status = 0;
-  if (setupterm(term, STDOUT_FILENO, &status) != OK) return XtermCapabilities();
-  TerminalCapabilities found = FromEntry();
-  del_curterm(cur_term);
-  return found;
+  if (term == nullptr) term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return XtermCapabilities();
+  return FromValidEntry(unibi_from_term(term));
+}
+
+TerminalCapabilities ReadTerminalEntry(std::string_view compiled) {
+  return FromValidEntry(unibi_from_mem(compiled.data(), compiled.size()));
 }

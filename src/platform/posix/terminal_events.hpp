@@ -4,6 +4,10 @@
 #pragma once
 
 int KeyboardDescriptor();  // where keys are read without blocking; -1 without a terminal
+// Another group has the terminal now: a read refused then is no end of input.
+bool TerminalInBackground();
+// Another job's for good: the run ends, and nothing is drawn or read any more.
+bool TerminalIsAnotherJobs();
 
 // Signals (a resize, a continue) only note an event here, async-signal-safely; the
 // descriptor becomes readable, and whoever waits for a key redraws once taken.

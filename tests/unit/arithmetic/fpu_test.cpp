@@ -115,6 +115,36 @@ TEST_P(FpuTest, ZeroSignsAndUnderflowFollowRoundToNearest) {
   }
 }
 
+// A quotient exactly halfway between two denormals, which no normal quotient can be,
+// goes to the even one; just off the half, to the nearer. Divisors of 3 times a power
+// of two and of all ones, and a dividend of each range.
+TEST_P(FpuTest, DenormalQuotientsOnAndNextToAHalfRoundToNearestEven) {
+  const Extended six = MakeExtended(kBias + 2, 0xC000000000000000);
+  const Extended three_by_2_to_99 = MakeExtended(kBias + 100, 0xC000000000000000);
+  const SignCase cases[] = {
+      {Divide(MakeExtended(0, 9), six), MakeExtended(0, 2), "1.5 denormals up to 2"},
+      {Divide(MakeExtended(0, 15), six), MakeExtended(0, 2), "2.5 denormals down to 2"},
+      {Divide(MakeExtended(0, 21), six), MakeExtended(0, 4), "3.5 denormals up to 4"},
+      {Divide(Negated(MakeExtended(0, 9)), six), Negated(MakeExtended(0, 2)), "-1.5 to -2"},
+      {Divide(MakeExtended(37, 0xC000000000000000), three_by_2_to_99), kPlusZero,
+       "normal by normal: half the smallest denormal to 0"},
+      {Divide(MakeExtended(39, 0x9000000000000000), three_by_2_to_99), MakeExtended(0, 2),
+       "normal by normal: 1.5 denormals up to 2"},
+      {Divide(MakeExtended(1, ~0ull), Wide(2)), MakeExtended(1, kOne),
+       "2^63 - 0.5 denormals carry into the smallest normal"},
+      {Divide(MakeExtended(1, ~0ull), MakeExtended(16447, ~0ull)), kPlusZero,
+       "all-ones divisor: half the smallest denormal to 0"},
+      {Divide(MakeExtended(0, 15), MakeExtended(kBias + 2, 0xBFFFFFFFFFFFFFFF)), MakeExtended(0, 3),
+       "just above 2.5 denormals up to 3"},
+      {Divide(MakeExtended(0, 9), MakeExtended(kBias + 2, 0xC000000000000001)), MakeExtended(0, 1),
+       "just below 1.5 denormals down to 1"},
+  };
+  for (const SignCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.result, c.expected);
+  }
+}
+
 TEST_P(FpuTest, RoundToSingleKeepsSubnormalsAndTiesToEven) {
   struct SingleCase {
     Extended value;

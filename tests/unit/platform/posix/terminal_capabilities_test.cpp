@@ -1,11 +1,14 @@
-// What the terminfo entries of the system's database give the renderer and the key
-// decoder, and the fallback for a terminal without an entry.
+// What the terminfo entries of the system's database, and entries made by hand, give
+// the renderer and the key decoder, and the fallback for a terminal without an entry.
 #include "vt/terminal_capabilities.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+
+#include "platform/posix/terminal_entry.hpp"
+#include "tests/support/terminfo_entries.hpp"
 
 namespace {
 
@@ -37,6 +40,9 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
       {"wy75ap", true, false, false, true, true, false, true, false,
        "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", ""},
       {"dumb", false, false, false, false, false, false, false, false, "", "", ""},
+      // Cursor addressing by characters, not the renderer's sequence: written as a stream.
+      {"vt52", false, false, false, false, false, false, false, false, "\x1b=", "\x1b>", ""},
+      {"adm3a", false, false, false, false, false, false, false, false, "", "", ""},
       // No entry: the xterm forms.
       {"no-such-terminal-here", true, true, true, true, true, false, true, false,
        "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[2 q"},
@@ -55,6 +61,50 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
     EXPECT_EQ(found.keypad_on, test.keypad_on);
     EXPECT_EQ(found.keypad_off, test.keypad_off);
     EXPECT_EQ(found.cursor_reset, test.cursor_reset);
+  }
+}
+
+// Each form the renderer sends only where the entry's string, expanded, gives exactly
+// it; a string that takes parameters, divides, or keeps a padding the reader cannot take
+// is never sent.
+TEST(TerminalCapabilities, HandMadeEntriesGiveOnlyWhatTheirStringsExpandTo) {
+  const CompiledEntries entries(
+      "zhand|made for the test,\n"
+      "\tcup=\\E[%i%p1%d;%p2%dH, hpa=\\E[%i%p1%d`, vpa=\\E[%i%p1%dd,\n"
+      "\tich=\\E[%p1%d@, dch=\\E[%p1%dP, ech=\\E[%p1%{1}%+%dX, indn=\\E[%p1%{0}%/%dS,\n"
+      "\tcivis=\\E[?25l, cnorm=\\E[?25h, smkx=\\E[?1h%p1%s, rmkx=\\E[?1l\\E>,\n"
+      "\tSe=\\E[%p1%d q,\n"
+      "zfrom0|made for the test: rows and columns from 0,\n"
+      "\tcup=\\E[%p1%d;%p2%dH, smkx=\\E=$<.5>, rmkx=\\E>%{1}%{0}%m%d,\n");
+  ASSERT_FALSE(entries.folder.empty());
+  const TerminalCapabilities hand = ReadTerminalEntry(entries.Bytes("zhand"));
+  EXPECT_TRUE(hand.place_cursor);
+  EXPECT_FALSE(hand.move_to_column);  // HPA, not the renderer's CSI n G
+  EXPECT_TRUE(hand.move_to_row);
+  EXPECT_TRUE(hand.insert_delete);
+  EXPECT_FALSE(hand.erase_characters);  // one more than asked for
+  EXPECT_FALSE(hand.scroll_count);      // divides by zero
+  EXPECT_TRUE(hand.cursor_visibility);
+  EXPECT_EQ(hand.keypad_on, "");  // takes a parameter
+  EXPECT_EQ(hand.keypad_off, "\x1b[?1l\x1b>");
+  EXPECT_EQ(hand.cursor_reset, "");  // takes a parameter
+  const TerminalCapabilities from0 = ReadTerminalEntry(entries.Bytes("zfrom0"));
+  EXPECT_FALSE(from0.place_cursor);
+  EXPECT_EQ(from0.keypad_on, "");
+  EXPECT_EQ(from0.keypad_off, "");
+}
+
+// An entry that does not hold together is refused whole: xterm's forms, as for none.
+TEST(TerminalCapabilities, DamagedEntryGivesTheFallback) {
+  const CompiledEntries entries("zdumb|made for the test,\n\tam,\n");
+  ASSERT_FALSE(entries.folder.empty());
+  const std::string compiled = entries.Bytes("zdumb");
+  ASSERT_FALSE(ReadTerminalEntry(compiled).place_cursor);
+  for (const std::string& damaged :
+       {compiled.substr(0, compiled.size() / 2), std::string("\x1a\x01"), std::string()}) {
+    const TerminalCapabilities found = ReadTerminalEntry(damaged);
+    EXPECT_TRUE(found.place_cursor);
+    EXPECT_EQ(found.keypad_on, XtermCapabilities().keypad_on);
   }
 }
 
