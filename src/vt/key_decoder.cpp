@@ -345,12 +345,31 @@ bool IsAltBellKey(std::uint8_t byte) {
          (byte >= '0' && byte <= '9') || byte == '-' || byte == '=';
 }
 
+// bytes starts with ESC P: a device control string, up to ST, which only a terminal
+// sends (an answer to the start's question that came too late); never typed. Taken
+// alone, ESC P is Alt+P.
+DecodedKey DecodeDeviceControl(std::span<const std::uint8_t> bytes, bool timed_out) {
+  const std::size_t length = bytes.size();
+  if (length == 2) return Unfinished(2, timed_out, kAltBell);
+  for (std::size_t index = 2; index < length; ++index) {
+    const std::uint8_t byte = bytes[index];
+    if (byte == kEscape) {
+      if (index + 1 == length) return Unfinished(length, timed_out);
+      // Another ESC breaks the string off and starts a key of its own.
+      return Settled(kIgnored, bytes[index + 1] == '\\' ? index + 2 : index);
+    }
+    if (byte < 0x20 || byte > 0x7E) return Settled(kIgnored, index);
+  }
+  return Unfinished(length, timed_out);
+}
+
 // bytes starts with ESC.
 DecodedKey DecodeEscape(std::span<const std::uint8_t> bytes, bool timed_out) {
   if (bytes.size() == 1) return Unfinished(1, timed_out, {KeyName::Character, kEscape});
   const std::uint8_t next = bytes[1];
   if (next == '[') return DecodeCsi(bytes, timed_out);
   if (next == 'O') return DecodeSs3(bytes, timed_out);
+  if (next == 'P') return DecodeDeviceControl(bytes, timed_out);
   if (next == kEscape) {
     // ESC before a sequence is Alt with that key (rxvt); otherwise the first ESC is Esc.
     if (bytes.size() == 2 && !timed_out) return NeedMore();

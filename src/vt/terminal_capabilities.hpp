@@ -1,6 +1,7 @@
 // What differs between terminals, read once from the terminfo entry of TERM: which
 // kinds of sequence the renderer may send, the strings for keypad mode and the cursor
-// reset, and the key strings the entry gives. Without an entry, xterm's forms.
+// reset, and the key strings the entry gives. Without an entry, xterm's forms. What an
+// entry leaves out but a terminal is known to do, the terminal kinds add.
 #pragma once
 
 #include <string>
@@ -27,9 +28,14 @@ struct TerminalCapabilities {
   bool scroll_count;         // indn, CSI n S
   bool cursor_visibility;    // civis and cnorm, CSI ? 25 l and h
   bool linux_cursor_forms;   // the Linux console's CSI ? n c instead of CSI n SP q
+  bool cursor_shapes;        // shapes are shown: Ss, or the Linux console's forms
   std::string keypad_on;     // smkx
   std::string keypad_off;    // rmkx
   std::string cursor_reset;  // Se, or the Linux console's default form; may be empty
+  // The cursor made light grey, and the terminal's own colour given back: OSC 12 and
+  // OSC 112 where Cs and Cr say so, else a terminal kind's forms; empty: left alone.
+  std::string cursor_colour_set;
+  std::string cursor_colour_reset;
   std::vector<TerminalKeyString> keys;
 };
 
@@ -43,3 +49,9 @@ bool TerminalUsesUtf8();
 TerminalCapabilities ReadTerminalCapabilities(const char* term);
 // What is sent when no entry describes the terminal.
 TerminalCapabilities XtermCapabilities();
+// What the terminal named term is known to do beyond its entry, added to found: by the
+// name, and by the variables that emulators set in their shells so that programs can
+// tell them; inside a multiplexer those name the terminal outside it and do not count.
+void AddTerminalKindForms(TerminalCapabilities& found, const char* term);
+// The cursor colour's forms for a terminal whose entry has Cs and Cr.
+void SetDynamicCursorColour(TerminalCapabilities& found);

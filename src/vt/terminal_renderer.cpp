@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "display/glyphs.hpp"
+#include "vt/vt_terminal.hpp"
 
 namespace {
 
@@ -18,6 +20,10 @@ struct Visual {
 // looks so, since blanks show as code 32 in their background, black included.
 constexpr Visual kErased = {0, 0};
 constexpr Visual kBlackBlank = {32, 0};
+
+// Each row of the record: its glyphs of up to three bytes, the move to it and the erase
+// after it; then the cursor placed and every mode given back.
+static_assert(kDisplayMaxRows * (kDisplayMaxColumns * 3 + 5) + 256 <= kTerminalRestoreCapacity);
 
 // The SGR state: foreground 30-37, 90-97 or 39; blink; background 40-47 or 49.
 struct Pen {
@@ -70,6 +76,7 @@ struct RendererState {
   bool cursor_state_known = false;
   bool cursor_visible = false;
   CursorShape cursor_shape = CursorShape::Normal;
+  int terminal_cursor_style = -1;  // the terminal's own shape, as it reported it; -1: unknown
 };
 RendererState renderer;
 
@@ -490,6 +497,8 @@ void SetRegion(Writer& writer, const Geometry& geometry) {
 void Redraw(Writer& writer, const Geometry& geometry) {
   writer.out += "\x1b[0m";
   writer.out += Can().keypad_on;
+  // The theme's cursor colour may be the black the model is drawn in.
+  writer.out += Can().cursor_colour_set;
   writer.pen = kDefaultPen;
   SetRegion(writer, geometry);
   const Visual cleared = SetErasingPen(writer, kBlackBlank, !geometry.full_screen);
@@ -572,9 +581,37 @@ Cursor FinalCursor(const DisplayMemory& display, const Geometry& geometry) {
   return {display.cursor_row - geometry.top + 1, column, false};
 }
 
-// Shapes are sent only to a terminal whose entry says how to undo them.
+// Shapes are sent only to a terminal known to take them and to have them undone.
 bool ShapesShown() {
-  return !Can().cursor_reset.empty();
+  return Can().cursor_shapes || renderer.terminal_cursor_style >= 0;
+}
+
+// The terminal's own shape where it told it, else its entry's reset.
+void AppendShapeRestore(std::string& out) {
+  if (renderer.terminal_cursor_style < 0) {
+    out += Can().cursor_reset;
+    return;
+  }
+  out += "\x1b[";
+  AppendNumber(out, renderer.terminal_cursor_style);
+  out += " q";
+}
+
+// The rows down to the cursor's written again in the terminal's own colours: the text
+// stays as a record of the run, the model's black goes with it.
+void AppendRecord(std::string& out, int last_row, const Geometry& geometry) {
+  out += "\x1b[H";
+  for (int row = 1; row <= last_row; ++row) {
+    if (row > 1) out += "\r\n";
+    const Row& shown = renderer.shown[static_cast<std::size_t>(row)];
+    int end = geometry.visible_columns;
+    while (end >= 1 && GlyphIsBlank(shown[static_cast<std::size_t>(end)].code)) --end;
+    for (int column = 1; column <= end; ++column) {
+      out += GlyphBytes(shown[static_cast<std::size_t>(column)].code, renderer.terminal.utf8);
+    }
+    // A full row leaves its last cell waiting to wrap, where erasing would take it.
+    if (end < geometry.terminal_columns) out += "\x1b[K";
+  }
 }
 
 void AppendShape(std::string& out, CursorShape shape) {
@@ -607,6 +644,10 @@ void PlaceCursor(Writer& writer, const DisplayMemory& display, const Cursor& fin
 }
 
 }  // namespace
+
+void NoteTerminalCursorStyle(int style) {
+  renderer.terminal_cursor_style = style;
+}
 
 void ResetRenderer(const RendererTerminal& terminal) {
   renderer.terminal = terminal;
@@ -661,8 +702,11 @@ void RenderRestore(const DisplayMemory& display, std::string& out) {
   const Cursor cursor = FinalCursor(display, geometry);
   // CAN first: it ends a control sequence that a signal may have cut short. The colours
   // are reset before the line break, so that the shell's line is in the terminal's own.
-  out += "\x18\x1b[0m\x1b[r\x1b[";
-  AppendNumber(out, std::clamp(cursor.row, 1, geometry.visible_rows));
+  out += "\x18\x1b[0m\x1b[r";
+  const int row = std::clamp(cursor.row, 1, geometry.visible_rows);
+  if (Can().colours) AppendRecord(out, row, geometry);
+  out += "\x1b[";
+  AppendNumber(out, row);
   out += ';';
   AppendNumber(out, cursor.column);
   out += 'H';
@@ -671,6 +715,7 @@ void RenderRestore(const DisplayMemory& display, std::string& out) {
   // goes on in the terminal's own colours.
   out += "\x1b[J";
   out += Can().keypad_off;
-  out += Can().cursor_reset;
+  if (ShapesShown()) AppendShapeRestore(out);
+  out += Can().cursor_colour_reset;
   if (Can().cursor_visibility) out += "\x1b[?25h";
 }

@@ -23,8 +23,12 @@ void NoteTextAreaScrolled();
 void NoteBell();
 // Appends the bytes that make the terminal show the display memory.
 void RenderDisplay(const DisplayMemory& display, std::string& out);
+// The shape the terminal reported for its cursor at start (CSI n SP q's n): it takes
+// the shapes, and gets its own back at the end.
+void NoteTerminalCursorStyle(int style);
 // The bytes that give the terminal back: colours, scroll region, keypad mode, cursor
-// shape and visibility, and the cursor on the dialogue's last line (on a fresh line
-// when the dialogue left it inside one), from there down the terminal's own colours.
-// Empty while nothing has been drawn.
+// shape, colour and visibility, the dialogue's rows left as text in the terminal's own
+// colours, and the cursor on the dialogue's last line (on a fresh line when the
+// dialogue left it inside one), from there down the terminal's own colours. Empty while
+// nothing has been drawn; never longer than kTerminalRestoreCapacity.
 void RenderRestore(const DisplayMemory& display, std::string& out);

@@ -3,6 +3,7 @@
 // the page implement it; the terminal's forms come from vt/terminal_capabilities.hpp.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 enum class TerminalHold {
@@ -18,5 +19,7 @@ TerminalHold HoldTerminal();
 // gone away is not an error.
 void WriteTerminal(std::string_view bytes);
 
-// What RestoreTerminal sends; the VT screen keeps it current after every flush.
+// What RestoreTerminal sends; the VT screen keeps it current after every flush. The
+// dialogue's rows are in it: every glyph of the largest screen, in UTF-8, fits.
+inline constexpr std::size_t kTerminalRestoreCapacity = 16384;
 void SetTerminalRestoreBytes(std::string_view bytes);

@@ -15,6 +15,8 @@ TerminalCapabilities XtermCapabilities() {
   xterm.repeat_character = false;  // not every terminal that claims to be xterm has it
   xterm.scroll_count = true;
   xterm.cursor_visibility = true;
+  xterm.cursor_shapes = true;
+  // No cursor colour: as with rep, not every terminal that claims to be xterm has it.
   xterm.keypad_on = "\x1b[?1h\x1b=";
   xterm.keypad_off = "\x1b[?1l\x1b>";
   xterm.cursor_reset = "\x1b[2 q";

@@ -537,6 +537,8 @@ void StopMidEntry(TerminalSession& session, int signal_number) {
   EXPECT_EQ(session.GivenBackAtStop(), signal_number != SIGSTOP);
   session.Foreground();
   ASSERT_EQ(session.WaitForJobChange(), 'C');
+  // The prompt is in the text the stop left behind: keys wait for the raw mode.
+  ASSERT_TRUE(session.WaitForRawMode());
 }
 
 // Started in the background, the job stops at once, as one that touches its terminal,

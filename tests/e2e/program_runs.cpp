@@ -101,6 +101,12 @@ PtyRun StartOnPty(int rows, int columns, const Environment& environment) {
   if (run.pid < 0) throw std::runtime_error("forkpty failed");
   if (run.pid == 0) {
     setenv("TERM", "xterm-256color", 1);
+    // The variables that tell emulators and multiplexers apart: none comes from the
+    // terminal the tests run in.
+    for (const char* name :
+         {"TMUX", "STY", "VTE_VERSION", "KITTY_WINDOW_ID", "MLTERM", "ALACRITTY_WINDOW_ID"}) {
+      unsetenv(name);
+    }
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execl(ZEPHORIN_BINARY, ZEPHORIN_BINARY, static_cast<char*>(nullptr));
     _exit(127);

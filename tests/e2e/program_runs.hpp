@@ -34,7 +34,8 @@ struct PtyRun {
   std::string output;  // what the program has sent to the terminal so far
 };
 
-// environment: variables set for the program over TERM=xterm-256color.
+// environment: variables set for the program over TERM=xterm-256color, and none of
+// those by which a terminal's kind is told.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 PtyRun StartOnPty(int rows, int columns, const Environment& environment = {});
 void SendToPty(PtyRun& run, const std::string& bytes);

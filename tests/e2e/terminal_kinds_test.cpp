@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "program_runs.hpp"
@@ -188,7 +189,8 @@ TEST(TerminalKinds, StringsOfAHandMadeEntryAreSentOnlyExpanded) {
   EXPECT_EQ(terminal.errors, "");
   EXPECT_EQ(run.output.find('%'), std::string::npos);
   EXPECT_EQ(run.output.find("\x1b[?1h"), std::string::npos);
-  EXPECT_EQ(run.output.find(" q"), std::string::npos);
+  // No shape sequence (CSI n SP q); the start's question about the shape is a DCS string.
+  EXPECT_FALSE(std::regex_search(run.output, std::regex("\x1b\\[[0-9;%a-z]* q")));
 }
 
 // In a pipeline the terminal's entry is never read: here it is a FIFO that nobody
@@ -224,6 +226,114 @@ TEST(TerminalKinds, NoColourSequencesWithoutColours) {
         EXPECT_EQ(run.output.substr(at, end - at + 1), "\x1b[0m");
       }
     }
+  }
+}
+
+const std::string kEsc = "\x1b";
+const std::string kAttributesOnly = kEsc + "[?6c";
+
+// The run on a pty of 25 x 80 up to its first prompt; answer, sent once the start's
+// question has come, is what the terminal says to it (empty: nothing, or not asked).
+PtyRun StartAnswered(const Environment& environment, const std::string& answer) {
+  PtyRun run = StartOnPty(25, 80, environment);
+  if (!answer.empty()) {
+    EXPECT_TRUE(ReadPtyUntil(run, "\x1bP$q q\x1b\\\x1b[c"));
+    SendToPty(run, answer);
+  }
+  EXPECT_TRUE(ReadPtyUntil(run, "grados"));
+  ReadPtyQuiet(run, milliseconds(150));
+  return run;
+}
+
+// Per entry and emulator variables: the cursor light on the black screen where the
+// terminal takes a colour and its own colour back at the end; the two shapes where the
+// terminal shows them, and the reset after.
+TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
+  const char* const kLight = "rgb:aa/aa/aa";
+  const struct {
+    const char* entry;
+    Environment variables;
+    bool asked;                 // the start's question is sent
+    const char* cursor_colour;  // while the dialogue runs; "": the terminal's own
+    int overwrite;              // CSI n SP q in overwrite mode, 0: none sent
+    int insert;
+    int restored;
+  } cases[] = {
+      {"xterm-256color", {}, true, kLight, 3, 1, 2},
+      {"rxvt-unicode-256color", {}, true, "", 3, 1, 2},
+      {"st-256color", {}, true, kLight, 3, 1, 2},
+      {"mlterm", {}, true, "#aaaaaa", 3, 1, 2},
+      // Its entry comes with kitty: without it, xterm's forms give the same.
+      {"xterm-kitty", {}, true, kLight, 3, 1, 2},
+      {"tmux-256color", {}, true, kLight, 3, 1, 2},
+      {"screen", {}, true, "", 0, 0, 0},
+      // Set by the emulator outside it: screen itself decides.
+      {"screen", {{"VTE_VERSION", "7006"}}, true, "", 0, 0, 0},
+      {"xterm-color", {}, true, "", 0, 0, 0},
+      {"xterm-color", {{"VTE_VERSION", "7006"}}, true, kLight, 3, 1, 2},
+      {"xterm-color", {{"MLTERM", "3.9.0"}}, true, "#aaaaaa", 3, 1, 2},
+      {"vt100", {}, true, "", 0, 0, 0},
+      {"linux", {}, false, "", 0, 0, 0},
+  };
+  for (const auto& test : cases) {
+    Environment environment = test.variables;
+    environment.emplace_back("TERM", test.entry);
+    SCOPED_TRACE(test.entry + (test.variables.empty() ? "" : " " + test.variables[0].first));
+    PtyRun run = StartAnswered(environment, test.asked ? kAttributesOnly : "");
+    EXPECT_EQ(run.output.find("\x1bP$q q") != std::string::npos, test.asked);
+    Emulator terminal = Played(run, 25, true);
+    EXPECT_EQ(terminal.cursor_colour, test.cursor_colour);
+    EXPECT_EQ(terminal.cursor_style, test.overwrite);
+    Send(run, "1\x1b[2~");  // Ins
+    terminal = Played(run, 25, true);
+    EXPECT_EQ(terminal.cursor_style, test.insert);
+    EXPECT_EQ(terminal.linux_cursor, std::string(test.entry) == "linux" ? 4 : 0);
+    EXPECT_EQ(EndRun(run), 0);
+    terminal = Played(run, 25, true);
+    EXPECT_EQ(terminal.cursor_colour, "");
+    EXPECT_EQ(terminal.cursor_style, test.restored);
+    EXPECT_EQ(terminal.linux_cursor, 0);
+  }
+}
+
+// The question about the shape is fenced by one about the attributes, which every
+// terminal answers: the shape it reports comes back at the end, one that answers only
+// the attributes gets its entry's reset, one that answers nothing does not hold the
+// start up for long. Answers split over reads, between keys or too late for the start
+// never reach the entry.
+TEST(TerminalKinds, TheShapeAskedAtStartComesBack) {
+  const std::string kUnderline = kEsc + "P1$r4 q" + kEsc + "\\";
+  const struct {
+    const char* what;
+    std::vector<std::string> at_start;  // written one by one once the question came
+    std::vector<std::string> later;     // after the first prompt
+    int restored;
+  } cases[] = {
+      {"both answered, split and between keys",
+       {"1" + kUnderline.substr(0, 5), kUnderline.substr(5) + "2" + kAttributesOnly},
+       {},
+       4},
+      {"only the attributes", {"1" + kAttributesOnly, "2"}, {}, 2},
+      {"nothing at start, both too late",
+       {},
+       {kUnderline.substr(0, 4), kUnderline.substr(4) + kAttributesOnly, "12"},
+       2},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    PtyRun run = StartOnPty(25, 80, {});
+    ASSERT_TRUE(ReadPtyUntil(run, "\x1b[c"));
+    for (const std::string& bytes : test.at_start) SendToPty(run, bytes);
+    // A start that waited for answers for good would never get here.
+    EXPECT_TRUE(ReadPtyUntil(run, "grados"));
+    ReadPtyQuiet(run, milliseconds(150));
+    for (const std::string& bytes : test.later) SendToPty(run, bytes);
+    ReadPtyQuiet(run, milliseconds(150));
+    EXPECT_EQ(TrimRight(EmulatedRowText(Played(run, 25, true), 11)), "          grados..... 12");
+    EXPECT_EQ(EndRun(run), 0);
+    const Emulator after = Played(run, 25, true);
+    EXPECT_EQ(after.errors, "");
+    EXPECT_EQ(after.cursor_style, test.restored);
   }
 }
 

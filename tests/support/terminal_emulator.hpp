@@ -36,9 +36,13 @@ struct Emulator {
   bool cursor_keys_application = false;  // CSI ? 1 h
   bool keypad_application = false;       // ESC =
   char32_t last_glyph = 0;               // for CSI n b
+  std::string cursor_colour;             // set by OSC 12 or mlterm's own; empty: the terminal's own
+  int shape_questions = 0;               // DCS $ q SP q ST: the cursor shape asked for
+  int attribute_requests = 0;            // CSI c
   std::string errors;
   // Parser state.
-  int state = 0;  // 0 ground, 1 after ESC, 2 in CSI
+  int state = 0;         // 0 ground, 1 after ESC, 2 in CSI, 3 in OSC, 4 in DCS, 5 ESC in a string
+  int string_state = 0;  // OSC or DCS, while state is 5
   std::string parameters;
   std::string intermediates;
   char32_t utf8_point = 0;
@@ -131,6 +135,22 @@ inline void Sgr(Emulator& terminal, const std::vector<int>& numbers) {
 
 inline void CsiFinal(Emulator& terminal, char final_byte);
 
+// A whole OSC or DCS string, its text in parameters.
+inline void ControlString(Emulator& terminal, int kind) {
+  const std::string& text = terminal.parameters;
+  if (kind == 3 && text.starts_with("12;")) {
+    terminal.cursor_colour = text.substr(3);
+  } else if (kind == 3 && (text == "112" || text == "104;256")) {  // st's cursor is entry 256
+    terminal.cursor_colour.clear();
+  } else if (kind == 3 && text.starts_with("5379;cursor_bg_color=")) {  // mlterm's setting
+    terminal.cursor_colour = text.substr(21);
+  } else if (kind == 4 && text == "$q q") {
+    ++terminal.shape_questions;
+  } else {
+    Error(terminal, (kind == 3 ? "OSC " : "DCS ") + text);
+  }
+}
+
 // A repeat counts only straight after a character.
 inline void Csi(Emulator& terminal, char final_byte) {
   CsiFinal(terminal, final_byte);
@@ -144,6 +164,10 @@ inline void CsiFinal(Emulator& terminal, char final_byte) {
   const int first = numbers[0];
   const int count = std::max(first, 1);
   const std::string sequence = terminal.parameters + terminal.intermediates + final_byte;
+  if (final_byte == 'c' && terminal.parameters.empty() && terminal.intermediates.empty()) {
+    ++terminal.attribute_requests;
+    return;
+  }
   if (private_mode) {
     if (final_byte == 'h' && first == 25) {
       terminal.cursor_visible = true;
@@ -297,7 +321,33 @@ inline Emulator MakeEmulator(int rows, int columns) {
 inline void Feed(Emulator& terminal, std::string_view bytes) {
   for (const char signed_byte : bytes) {
     const auto byte = static_cast<unsigned char>(signed_byte);
+    if (terminal.state == 3 || terminal.state == 4) {
+      if (byte == 0x1b) {
+        terminal.string_state = terminal.state;
+        terminal.state = 5;
+      } else if (byte == 0x07 && terminal.state == 3) {
+        terminal.state = 0;
+        emulator_detail::ControlString(terminal, 3);
+      } else {
+        terminal.parameters += static_cast<char>(byte);
+      }
+      continue;
+    }
+    if (terminal.state == 5) {
+      terminal.state = 0;
+      if (byte == '\\') {
+        emulator_detail::ControlString(terminal, terminal.string_state);
+      } else {
+        emulator_detail::Error(terminal, "string broken off");
+      }
+      continue;
+    }
     if (terminal.state == 1) {
+      if (byte == ']' || byte == 'P') {
+        terminal.state = byte == ']' ? 3 : 4;
+        terminal.parameters.clear();
+        continue;
+      }
       if (byte == '[') {
         terminal.state = 2;
         terminal.parameters.clear();

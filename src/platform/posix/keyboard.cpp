@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
@@ -14,6 +15,8 @@
 #include "vt/key_bytes.hpp"
 #include "vt/key_decoder.hpp"
 #include "vt/terminal_capabilities.hpp"
+#include "vt/terminal_query.hpp"
+#include "vt/terminal_renderer.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace {
@@ -122,6 +125,27 @@ Key ReadRedirectedKey() {
 }
 
 }  // namespace
+
+void AskTerminalCursorShape() {
+  const TerminalCapabilities& can = CurrentTerminalCapabilities();
+  if (!can.place_cursor || can.linux_cursor_forms) return;
+  WriteTerminal(kCursorShapeQuery);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(kQueryAnswerMilliseconds);
+  TerminalAnswers answers;
+  while (!answers.complete && !keyboard.input_ended) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || !WaitForInput(KeyboardDescriptor(), static_cast<int>(left))) break;
+    const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
+    const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+    if (got > 0) AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
+    TakeTerminalAnswers(answers, keyboard.pending);
+  }
+  if (answers.cursor_style >= 0) NoteTerminalCursorStyle(answers.cursor_style);
+}
 
 Key ReadKey() {
   return StandardInputIsConsole() ? ReadTerminalKey() : ReadRedirectedKey();

@@ -22,13 +22,14 @@
 
 namespace {
 
-constexpr std::size_t kRestoreCapacity = 96;
+constexpr std::size_t kRestoreCapacity = kTerminalRestoreCapacity;
 
 struct TerminalState {
   bool found = false;
   int keys = -1;    // the terminal that standard input is
   int screen = -1;  // the terminal that standard output is, else the keys' one
   bool raw_wanted = false;
+  bool asked = false;  // the terminal's cursor shape, once
   termios saved = {};
   bool saved_valid = false;
   // Written outside the handlers and read by them.
@@ -286,7 +287,12 @@ void WriteTerminal(std::string_view bytes) {
 
 void EnterRawMode() {
   terminal.raw_wanted = true;
-  HoldTerminal();
+  const bool held = HoldTerminal() != TerminalHold::None;
+  // Answers come back on the keys' terminal: asked only where that is the screen's.
+  if (held && !terminal.asked && terminal.raw_applied != 0 && terminal.keys == terminal.screen) {
+    terminal.asked = true;
+    AskTerminalCursorShape();
+  }
 }
 
 void RestoreTerminal() {

@@ -209,6 +209,11 @@ TerminalCapabilities FromEntry(const unibi_term* entry) {
   } else {
     found.cursor_reset = ControlString(entry, "Se");
   }
+  found.cursor_shapes =
+      found.linux_cursor_forms || (Lookup(entry, "Ss") != nullptr && !found.cursor_reset.empty());
+  if (Lookup(entry, "Cs") != nullptr && Lookup(entry, "Cr") != nullptr) {
+    SetDynamicCursorColour(found);
+  }
   for (const KeyCapability& capability : kKeyCapabilities) {
     const char* bytes = Lookup(entry, capability.name);
     // A key string that is not a sequence would take a typed character's place.
@@ -258,8 +263,11 @@ bool TerminalUsesUtf8() {
 
 TerminalCapabilities ReadTerminalCapabilities(const char* term) {
   if (term == nullptr) term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return XtermCapabilities();
-  return FromValidEntry(unibi_from_term(term));
+  TerminalCapabilities found = term == nullptr || *term == '\0'
+                                   ? XtermCapabilities()
+                                   : FromValidEntry(unibi_from_term(term));
+  AddTerminalKindForms(found, term);
+  return found;
 }
 
 TerminalCapabilities ReadTerminalEntry(std::string_view compiled) {

@@ -168,6 +168,12 @@ const std::vector<Case> kCases = {
     {"unfinished console F", E + "[[", {kIgnored}},
     {"broken by a control byte", E + "[1;\r", {kIgnored, Char(13)}},
     {"broken by a new sequence", E + "[1" + E + "[A", {kIgnored, Named(KeyName::Up)}},
+    // The terminal's answers to the start's question, when they come too late for it.
+    {"cursor shape answer", E + "P1$r4 q" + E + "\\", {kIgnored}},
+    {"shape answer then a digit", E + "P0$r" + E + "\\7", {kIgnored, Char('7')}},
+    {"Alt+Shift+P", E + "P", {kAlt}},
+    {"answer cut short", E + "P1$r4", {kIgnored}},
+    {"answer broken by a key", E + "P1$" + E + "[A", {kIgnored, Named(KeyName::Up)}},
     // UTF-8 back to the codes the screen shows.
     {"e acute", "\xc3\xa9", {Char(0x82)}},
     {"n tilde", "\xc3\xb1", {Char(0xA4)}},
@@ -214,8 +220,9 @@ TEST(KeyDecoder, SplitReadsDecodeAsOne) {
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {
-  const std::vector<Bytes> prefixes = {E,     E + "[",  E + "[1", E + "[1;5", E + "O",
-                                       E + E, E + "[[", "\xe2",   "\xe2\x96"};
+  const std::vector<Bytes> prefixes = {E,          E + "[", E + "[1",         E + "[1;5",
+                                       E + "O",    E + E,   E + "[[",         "\xe2",
+                                       "\xe2\x96", E + "P", E + "P1$r2 q" + E};
   for (const Bytes& prefix : prefixes) {
     const std::vector<std::uint8_t> bytes(prefix.begin(), prefix.end());
     EXPECT_EQ(DecodeKey(bytes, false).consumed, 0u) << prefix.size();

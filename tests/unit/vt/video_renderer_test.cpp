@@ -269,36 +269,47 @@ TEST_F(Renderer, EachBellRingsWithTheNextFlushOnly) {
 }
 
 // Keypad transmit mode is on while keys are read and off once the terminal is given
-// back; the cursor shape is reset as the entry says, or left alone where it says
-// nothing; from the shell's line down the terminal has its own colours again.
+// back; the cursor shows light on the black screen where the terminal takes a colour,
+// and the terminal's own comes back; the shape comes back as the terminal reported it,
+// else as its entry resets it, and is left alone where no shape was sent; the text stays
+// in the terminal's own colours, from the shell's line down nothing is left.
 TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
   const struct {
     const char* entry;
+    int reported_style;  // as the terminal answered at start; -1: no answer
     bool keypad;
     bool cursor_keys;
-    int cursor_style;  // after the restore
+    bool light_cursor;  // while the dialogue runs
+    int cursor_style;   // after the restore
   } cases[] = {
-      {"xterm-256color", true, true, 2},
-      {"rxvt-unicode-256color", true, false, 0},  // no reset, so no shapes were sent
-      {"tmux-256color", true, true, 2},
-      {"linux", false, false, 0},
+      {"xterm-256color", -1, true, true, true, 2},
+      {"xterm-256color", 4, true, true, true, 4},  // an underline cursor before the run
+      {"vt100", 5, true, true, false, 5},          // the answer says it takes the shapes
+      {"rxvt-unicode-256color", -1, true, false, false, 2},
+      {"tmux-256color", -1, true, true, true, 2},
+      {"screen", -1, true, true, false, 0},  // swallows the shapes: none sent
+      {"linux", -1, false, false, false, 0},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(test.entry);
+    SCOPED_TRACE(std::string(test.entry) + " " + std::to_string(test.reported_style));
     Start({80, 25}, {25, 80, true, test.entry});
+    NoteTerminalCursorStyle(test.reported_style);
     PrintText("Press Enter", ItemEnd::Semicolon);
     ShowCursor(CursorShape::Insert);
     Flush();
     EXPECT_EQ(terminal_.keypad_application, test.keypad);
     EXPECT_EQ(terminal_.cursor_keys_application, test.cursor_keys);
+    EXPECT_EQ(terminal_.cursor_colour, test.light_cursor ? "rgb:aa/aa/aa" : "");
     std::string restore;
     RenderRestore(Display(), restore);
+    NoteTerminalCursorStyle(-1);
     Feed(terminal_, restore);
     EXPECT_EQ(terminal_.errors, "");
     EXPECT_FALSE(terminal_.keypad_application);
     EXPECT_FALSE(terminal_.cursor_keys_application);
     EXPECT_TRUE(terminal_.cursor_visible);
     EXPECT_EQ(terminal_.cursor_style, test.cursor_style);
+    EXPECT_EQ(terminal_.cursor_colour, "");
     EXPECT_EQ(terminal_.linux_cursor, 0);
     EXPECT_EQ(terminal_.region_top, 1);
     EXPECT_EQ(terminal_.region_bottom, 25);
@@ -306,9 +317,11 @@ TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
     EXPECT_EQ(terminal_.pen.background, 49);
     EXPECT_EQ(terminal_.row, 2);  // a fresh line after the open one
     EXPECT_EQ(terminal_.column, 1);
-    for (int row = 2; row <= 25; ++row) {
+    EXPECT_EQ(EmulatedRowText(terminal_, 1), "Press Enter" + std::string(69, ' '));
+    for (int row = 1; row <= 25; ++row) {
       for (const EmulatedCell& cell : terminal_.cells[row - 1]) {
         ASSERT_EQ(cell.background, 49) << row;
+        ASSERT_EQ(cell.foreground, 39) << row;
       }
     }
   }

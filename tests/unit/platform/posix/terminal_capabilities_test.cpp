@@ -31,8 +31,9 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
        "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[2 q"},
       {"tmux-256color", true, false, true, true, false, false, true, false,
        "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[2 q"},
+      // No Se, but urxvt takes the shapes: xterm's reset.
       {"rxvt-unicode-256color", true, true, true, true, true, false, true, false, "\x1b=", "\x1b>",
-       ""},
+       "\x1b[2 q"},
       {"linux", true, true, true, true, true, false, true, true, "", "", "\x1b[?0c"},
       {"vt100", true, false, false, false, false, false, false, false,
        "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", ""},

@@ -1,0 +1,101 @@
+#include "vt/terminal_query.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace {
+
+constexpr std::uint8_t kEscape = 0x1B;
+
+struct Found {
+  std::size_t length;  // 0: not an answer
+  bool unfinished;     // may be the start of one; more is to come
+};
+
+constexpr Found kNoAnswer = {0, false};
+constexpr Found kUnfinished = {0, true};
+
+bool IsDigit(std::uint8_t byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// "1$r" (or DEC's "0$r") with the style and " q": the terminal knows the shapes. An
+// empty report says the question was not understood.
+std::optional<int> CursorStyleOf(std::span<const std::uint8_t> report) {
+  if (report.size() < 5 || !IsDigit(report[0]) || report[1] != '$' || report[2] != 'r') {
+    return std::nullopt;
+  }
+  const std::span<const std::uint8_t> style = report.subspan(3);
+  if (style.size() != 3 || !IsDigit(style[0]) || style[1] != ' ' || style[2] != 'q') {
+    return std::nullopt;
+  }
+  const int value = style[0] - '0';
+  return value <= 6 ? std::optional<int>(value) : std::nullopt;
+}
+
+// DCS ... ST, at bytes[0] = ESC and bytes[1] = 'P'.
+Found DeviceControlString(std::span<const std::uint8_t> bytes, TerminalAnswers& answers) {
+  for (std::size_t index = 2; index < bytes.size(); ++index) {
+    const std::uint8_t byte = bytes[index];
+    if (byte == kEscape) {
+      if (index + 1 == bytes.size()) return kUnfinished;
+      if (bytes[index + 1] != '\\') return kNoAnswer;
+      if (const std::optional<int> style = CursorStyleOf(bytes.subspan(2, index - 2))) {
+        answers.cursor_style = *style;
+      }
+      return {index + 2, false};
+    }
+    if (byte < 0x20 || byte > 0x7E) return kNoAnswer;
+  }
+  return kUnfinished;
+}
+
+// CSI ? digits and semicolons c, at bytes[0] = ESC, bytes[1] = '['.
+Found DeviceAttributes(std::span<const std::uint8_t> bytes, TerminalAnswers& answers) {
+  if (bytes.size() == 2) return kUnfinished;
+  if (bytes[2] != '?') return kNoAnswer;
+  for (std::size_t index = 3; index < bytes.size(); ++index) {
+    const std::uint8_t byte = bytes[index];
+    if (byte == 'c') {
+      answers.complete = true;
+      return {index + 1, false};
+    }
+    if (!IsDigit(byte) && byte != ';') return kNoAnswer;
+  }
+  return kUnfinished;
+}
+
+Found AnswerAt(std::span<const std::uint8_t> bytes, TerminalAnswers& answers) {
+  if (bytes[0] != kEscape) return kNoAnswer;
+  if (bytes.size() == 1) return kUnfinished;
+  if (bytes[1] == 'P') return DeviceControlString(bytes, answers);
+  if (bytes[1] == '[') return DeviceAttributes(bytes, answers);
+  return kNoAnswer;
+}
+
+}  // namespace
+
+void TakeTerminalAnswers(TerminalAnswers& answers, KeyBytes& pending) {
+  std::size_t kept = 0;
+  std::size_t index = 0;
+  while (index < pending.count) {
+    const std::span<const std::uint8_t> rest(pending.bytes.data() + index, pending.count - index);
+    const Found found = AnswerAt(rest, answers);
+    if (found.unfinished) {
+      // Kept whole at the end: the rest of it comes with the next read.
+      std::copy(rest.begin(), rest.end(),
+                pending.bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+      kept += rest.size();
+      break;
+    }
+    if (found.length > 0) {
+      index += found.length;
+      continue;
+    }
+    pending.bytes[kept++] = pending.bytes[index++];
+  }
+  pending.count = kept;
+}

@@ -1,0 +1,66 @@
+// The answers to the start's question taken out of what the terminal sends, whether
+// they come whole, split over reads or between typed keys; the keys stay.
+#include "vt/terminal_query.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  TerminalAnswers answers;
+  std::string kept;  // the bytes left for the key decoder
+};
+
+Outcome AfterReads(const std::vector<std::string>& reads) {
+  Outcome outcome;
+  KeyBytes pending;
+  for (const std::string& read : reads) {
+    const std::span<std::uint8_t> room = KeyBytesRoom(pending);
+    std::copy(read.begin(), read.end(), room.begin());
+    AddedKeyBytes(pending, read.size());
+    TakeTerminalAnswers(outcome.answers, pending);
+  }
+  outcome.kept.assign(pending.bytes.begin(),
+                      pending.bytes.begin() + static_cast<std::ptrdiff_t>(pending.count));
+  return outcome;
+}
+
+TEST(TerminalQuery, AnswersTakenKeysKept) {
+  const std::string E = "\x1b";
+  const std::string kAttributes = E + "[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  const struct {
+    const char* what;
+    std::vector<std::string> reads;
+    int style;
+    bool complete;
+    std::string kept;
+  } cases[] = {
+      {"both answers", {E + "P1$r4 q" + E + "\\" + kAttributes}, 4, true, ""},
+      {"DEC's valid mark", {E + "P0$r6 q" + E + "\\" + E + "[?62;c"}, 6, true, ""},
+      {"the question not understood", {E + "P0$r" + E + "\\" + E + "[?65;1;9c"}, -1, true, ""},
+      {"attributes only", {E + "[?6c"}, -1, true, ""},
+      {"nothing yet", {}, -1, false, ""},
+      {"split in every part", {E, "P1$r", "2 q" + E, "\\" + E + "[", "?1;", "2c"}, 2, true, ""},
+      {"keys before, between and after",
+       {"1" + E + "P1$r3 q" + E + "\\" + "2" + E + "[A" + E + "[?6c3"},
+       3,
+       true,
+       "12" + E + "[A3"},
+      {"an unfinished answer waits", {"5" + E + "P1$r2"}, -1, false, "5" + E + "P1$r2"},
+      {"a lone Esc waits too", {E}, -1, false, E},
+      {"a style no terminal has", {E + "P1$r9 q" + E + "\\" + E + "[?6c"}, -1, true, ""},
+      {"a shape answer for another question", {E + "P1$r0m" + E + "\\" + E + "[?6c"}, -1, true, ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const Outcome outcome = AfterReads(test.reads);
+    EXPECT_EQ(outcome.answers.cursor_style, test.style);
+    EXPECT_EQ(outcome.answers.complete, test.complete);
+    EXPECT_EQ(outcome.kept, test.kept);
+  }
+}
+
+}  // namespace
