@@ -88,6 +88,10 @@ bool GlyphIsBlank(std::uint8_t code) {
   return code == 0 || code == 32 || code == 255;
 }
 
+char16_t GlyphPoint(std::uint8_t code) {
+  return GlyphIsBlank(code) ? u' ' : kCodePoints[code];
+}
+
 std::string_view GlyphBytes(std::uint8_t code, bool utf8) {
   if (GlyphIsBlank(code)) return " ";
   if (!utf8) return {&kAsciiStandIns[code], 1};

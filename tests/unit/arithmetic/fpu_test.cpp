@@ -260,6 +260,22 @@ std::uint16_t X87ControlWord() {
   return control_word & 0x1F3F;
 }
 
+TEST(HardwareArithmetic, EnterSetsTheRunControlWordAndLeaveGivesTheSystemsBack) {
+  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "this build has no hardware arithmetic";
+  SelectArithmeticMode(ArithmeticMode::Hardware);
+  const std::uint16_t system_control_word = X87ControlWord();
+  EnterArithmeticEnvironment();
+  EXPECT_EQ(X87ControlWord(), 0x1332);
+  EXPECT_EQ(FloorToWhole(Wide(-0.5f)), kMinusOne);
+  EXPECT_EQ(X87ControlWord(), 0x1332) << "FloorToWhole restores the rounding";
+  EXPECT_EQ(Add(Wide(1), PowerOfTwo(-64)), Wide(1)) << "back to nearest";
+  LeaveArithmeticEnvironment();
+  EXPECT_EQ(X87ControlWord(), system_control_word);
+}
+
+// The traps are caught as POSIX signals; the Windows build's come as exceptions, which
+// the program's own runs check.
+#ifdef SA_SIGINFO
 sigjmp_buf trap_return;
 volatile int trap_code = 0;
 
@@ -273,19 +289,6 @@ ArithmeticFault FaultOfTrap(int code) {
   if (code == FPE_FLTOVF) return ArithmeticFault::Overflow;
   EXPECT_EQ(code, FPE_FLTINV);
   return ArithmeticFault::InvalidOperation;
-}
-
-TEST(HardwareArithmetic, EnterSetsTheRunControlWordAndLeaveGivesTheSystemsBack) {
-  if (!HardwareArithmeticPresent()) GTEST_SKIP() << "this build has no hardware arithmetic";
-  SelectArithmeticMode(ArithmeticMode::Hardware);
-  const std::uint16_t system_control_word = X87ControlWord();
-  EnterArithmeticEnvironment();
-  EXPECT_EQ(X87ControlWord(), 0x1332);
-  EXPECT_EQ(FloorToWhole(Wide(-0.5f)), kMinusOne);
-  EXPECT_EQ(X87ControlWord(), 0x1332) << "FloorToWhole restores the rounding";
-  EXPECT_EQ(Add(Wide(1), PowerOfTwo(-64)), Wide(1)) << "back to nearest";
-  LeaveArithmeticEnvironment();
-  EXPECT_EQ(X87ControlWord(), system_control_word);
 }
 
 // The x87 raises an unmasked fault only at its next instruction; each operation
@@ -321,6 +324,8 @@ TEST(HardwareArithmetic, FaultsTrapInsideTheFaultingOperation) {
   LeaveArithmeticEnvironment();
   sigaction(SIGFPE, &previous, nullptr);
 }
+
+#endif
 
 #endif
 

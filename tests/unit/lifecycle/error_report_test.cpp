@@ -59,6 +59,8 @@ TEST(NormalEnd, PrintsNothingAndExitsWithZero) {
   EXPECT_EQ(run.output, "");
 }
 
+// POSIX devices; the Windows build's failing device is in unit/platform/windows.
+#ifndef _WIN32
 // A report that cannot itself be written ends the run at once, with exit code 0.
 TEST(RunTimeErrorReport, AReportOnAFailingDeviceEndsTheRun) {
   const ForkedRun full = RunForked([] {
@@ -81,5 +83,7 @@ TEST(RunTimeErrorReport, AReportOnAFailingDeviceEndsTheRun) {
   });
   EXPECT_TRUE(closed_pipe.ExitedWithZero()) << closed_pipe.status;
 }
+
+#endif
 
 }  // namespace

@@ -23,7 +23,6 @@ std::string Report(const std::string& message) {
 }
 
 void (*dialogue_fault)() = nullptr;
-int sent_signal = 0;
 void RaiseDialogueFault() {
   dialogue_fault();
 }
@@ -146,6 +145,10 @@ TEST(FaultHandlers, ProcessorDivisionFaultsReportDivisionByZero) {
 }
 #endif
 
+// Signals are POSIX's; the Windows crashes are tested in unit/platform/windows.
+#ifndef _WIN32
+int sent_signal = 0;
+
 // A signal sent by another process is not a fault of the run: it ends it as that
 // signal does, after the terminal is given back.
 TEST(FaultHandlers, SignalsFromOutsideEndTheProcessAsTheyWould) {
@@ -172,5 +175,7 @@ TEST(FaultHandlers, ASignalIgnoredByTheCallerStaysIgnored) {
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
 }
+
+#endif
 
 }  // namespace

@@ -1,0 +1,21 @@
+// The Windows process: a pause that sleeps, and the end with exit code 0.
+#include "platform/process.hpp"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+// The C library here names the environment _environ, and environ only as a macro; the
+// program's entry reads it by its POSIX name, as a variable.
+#undef environ
+char** environ = _environ;
+
+void PauseBriefly() {
+  Sleep(250);
+}
+
+// Nothing the C library would run at exit runs: no buffer, destructor or handler.
+void EndProcess() {
+  TerminateProcess(GetCurrentProcess(), 0);
+  ExitProcess(0);
+}

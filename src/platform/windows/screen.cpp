@@ -1,0 +1,127 @@
+// The Windows console is itself a screen of cells: the display memory is drawn into
+// its window with one WriteConsoleOutputW of what changed, the cursor placed and shaped
+// through the console, the bell rung as a control character.
+#include "platform/screen.hpp"
+
+#include <vector>
+
+#include "display/video.hpp"
+#include "platform/windows/console.hpp"
+#include "platform/windows/console_cells.hpp"
+
+namespace {
+
+// The cursor's height in per cent of the cell: one scan line of eight at the bottom,
+// or the lower half.
+constexpr DWORD kNormalCursorSize = 13;
+constexpr DWORD kInsertCursorSize = 50;
+
+struct ScreenState {
+  ConsoleCells shown = {};
+  bool drawn = false;  // the console shows the display as shown holds it
+  COORD origin = {0, 0};
+  COORD cursor = {-1, -1};
+  CONSOLE_CURSOR_INFO cursor_info = {0, FALSE};
+  bool cursor_info_set = false;
+  int bells = 0;
+};
+ScreenState screen;
+
+// The whole window at once: the display at its top left, blanks in the console's own
+// colours beside and below it, in one write.
+void DrawAfresh(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  if (!GetConsoleScreenBufferInfo(output, &info)) return;
+  const SMALL_RECT window = info.srWindow;
+  screen.origin = {window.Left, window.Top};
+  const int width = window.Right - window.Left + 1;
+  const int height = window.Bottom - window.Top + 1;
+  CHAR_INFO blank = {};
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = ConsoleStartAttribute();
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width * height), blank);
+  const DisplayMemory& display = Display();
+  UpdateConsoleCells(display, screen.shown);
+  for (int row = 0; row < display.rows && row < height; ++row) {
+    for (int column = 0; column < display.columns && column < width; ++column) {
+      cells[static_cast<std::size_t>(row * width + column)] = screen.shown.cells[row][column];
+    }
+  }
+  SMALL_RECT region = window;
+  WriteConsoleOutputW(output, cells.data(), {static_cast<SHORT>(width), static_cast<SHORT>(height)},
+                      {0, 0}, &region);
+  screen.drawn = true;
+  screen.cursor = {-1, -1};
+  screen.cursor_info_set = false;
+}
+
+void DrawChanges(HANDLE output) {
+  const ChangedArea changed = UpdateConsoleCells(Display(), screen.shown);
+  if (!changed.any) return;
+  const SMALL_RECT area = changed.area;
+  SMALL_RECT region = {static_cast<SHORT>(screen.origin.X + area.Left),
+                       static_cast<SHORT>(screen.origin.Y + area.Top),
+                       static_cast<SHORT>(screen.origin.X + area.Right),
+                       static_cast<SHORT>(screen.origin.Y + area.Bottom)};
+  WriteConsoleOutputW(output, &screen.shown.cells[0][0], {kDisplayMaxColumns, kDisplayMaxRows},
+                      {area.Left, area.Top}, &region);
+}
+
+// In pending wrap the cursor stands in the last column.
+void PlaceCursor(HANDLE output) {
+  const DisplayMemory& display = Display();
+  const int column =
+      display.cursor_column > display.columns ? display.columns : display.cursor_column;
+  const COORD cursor = {static_cast<SHORT>(screen.origin.X + column - 1),
+                        static_cast<SHORT>(screen.origin.Y + display.cursor_row - 1)};
+  if (cursor.X != screen.cursor.X || cursor.Y != screen.cursor.Y) {
+    if (SetConsoleCursorPosition(output, cursor)) screen.cursor = cursor;
+  }
+  const CONSOLE_CURSOR_INFO info = {
+      display.cursor_shape == CursorShape::Insert ? kInsertCursorSize : kNormalCursorSize,
+      display.cursor_shown ? TRUE : FALSE};
+  if (!screen.cursor_info_set || info.dwSize != screen.cursor_info.dwSize ||
+      info.bVisible != screen.cursor_info.bVisible) {
+    SetConsoleCursorInfo(output, &info);
+    screen.cursor_info = info;
+    screen.cursor_info_set = true;
+  }
+}
+
+void RingBells(HANDLE output) {
+  static constexpr wchar_t kBells[] = L"\a\a\a\a\a\a\a\a";
+  while (screen.bells > 0) {
+    const int count = screen.bells < 8 ? screen.bells : 8;
+    DWORD written = 0;
+    WriteConsoleW(output, kBells, static_cast<DWORD>(count), &written, nullptr);
+    screen.bells -= count;
+  }
+}
+
+}  // namespace
+
+void FlushDisplay() {
+  if (!DisplayModeSet()) return;
+  const HANDLE output = ConsoleOutput();
+  if (output == INVALID_HANDLE_VALUE) return;
+  if (TakeDisplayModeChange() || !screen.drawn) {
+    screen.shown = {};
+    DrawAfresh(output);
+  } else {
+    DrawChanges(output);
+  }
+  PlaceCursor(output);
+  RingBells(output);
+}
+
+void RedrawDisplay() {
+  screen.drawn = false;
+  FlushDisplay();
+}
+
+void SoundBell() {
+  ++screen.bells;
+}
+
+// The rows that moved are rewritten with the rest of the changes, in the same one write.
+void NoteTextAreaScrolled() {}

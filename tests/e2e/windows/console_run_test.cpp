@@ -1,0 +1,146 @@
+// The Windows program under wine on a pseudo-terminal, driven from the host and read
+// through the test terminal: wine's console turns the cells that the program writes
+// into the terminal's sequences, and the terminal's bytes into key events.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <string>
+
+#include "tests/e2e/program_runs.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kDegrees = "          grados..... ";
+
+struct ConsoleRun {
+  PtyRun pty;
+  termios modes_before{};
+};
+
+ConsoleRun Start(int rows = 25, int columns = 80) {
+  ConsoleRun run{StartOnPty(rows, columns)};
+  tcgetattr(run.pty.master, &run.modes_before);
+  EXPECT_TRUE(ReadPtyUntil(run.pty, "grados..... ", 30s));
+  ReadPtyQuiet(run.pty, 300ms);
+  return run;
+}
+
+// One key at a time: wine tells a lone Esc from a sequence by the pause after it.
+void Type(ConsoleRun& run, const std::string& keys) {
+  SendToPty(run.pty, keys);
+  ReadPtyQuiet(run.pty, 250ms);
+}
+
+void TypeEach(ConsoleRun& run, const std::string& characters) {
+  for (const char c : characters) Type(run, std::string(1, c));
+}
+
+Emulator Shown(const ConsoleRun& run, int rows = 25, int columns = 80) {
+  Emulator terminal = MakeEmulator(rows, columns);
+  Feed(terminal, run.pty.output);
+  return terminal;
+}
+
+std::string Row(const Emulator& terminal, int row) {
+  return TrimRight(EmulatedRowText(terminal, row));
+}
+
+int Foreground(const Emulator& terminal, int row, int column) {
+  return terminal.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]
+      .foreground;
+}
+
+TEST(WindowsConsole, FirstScreenRowsAndColours) {
+  ConsoleRun run = Start();
+  const Emulator shown = Shown(run);
+  EXPECT_EQ(shown.errors, "");
+  for (int row : {1, 2, 3, 4, 5, 7, 8, 10, 12, 24, 25}) EXPECT_EQ(Row(shown, row), "") << row;
+  EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(Row(shown, 9), "          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO");
+  EXPECT_EQ(Row(shown, 11), TrimRight(kDegrees));
+  EXPECT_EQ(Foreground(shown, 6, 11), 93) << "yellow, colour 14";
+  EXPECT_EQ(Foreground(shown, 11, 11), 93);
+  // Colour 7 is the console's default pair, which wine shows in the terminal's own.
+  EXPECT_EQ(Foreground(shown, 9, 11), 39);
+  EXPECT_EQ(shown.row, 11);
+  EXPECT_EQ(shown.column, 23);
+  EXPECT_TRUE(shown.cursor_visible);
+  kill(run.pty.pid, SIGKILL);
+  FinishPty(run.pty);
+}
+
+TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
+  ConsoleRun run = Start();
+  TypeEach(run, "12");
+  Type(run, "\x1b[H");   // Home
+  Type(run, "\x1b[2~");  // Ins
+  TypeEach(run, "3\r");
+  TypeEach(run, "abc\r");
+  TypeEach(run, "99");
+  Type(run, "\x1b");  // Esc
+  TypeEach(run,
+           "45\x7f"
+           "6");         // Backspace as the terminal sends it
+  Type(run, "\x1b[D");   // Left
+  Type(run, "\x1b[3~");  // Del
+  TypeEach(run, "\r0\r");
+  ASSERT_TRUE(ReadPtyUntil(run.pty, "press ENTER to finish", 10s));
+  ReadPtyQuiet(run.pty, 300ms);
+  const Emulator shown = Shown(run);
+  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(Row(shown, 11), kDegrees + "312");
+  EXPECT_EQ(Row(shown, 12), "          minutos.... abc");
+  EXPECT_EQ(Row(shown, 13), "");
+  EXPECT_EQ(Row(shown, 14), "Redo from start");
+  EXPECT_EQ(Row(shown, 15), "          minutos.... 4");
+  EXPECT_EQ(Row(shown, 16), "          segundos... 0");
+  EXPECT_EQ(Row(shown, 21), "          20 Hs.    48 Min.    15.997 Sec.");
+  EXPECT_EQ(Row(shown, 24), "                          press ENTER to finish");
+  Type(run, "\r");
+  EXPECT_EQ(FinishPty(run.pty), 0);
+}
+
+TEST(WindowsConsole, CtrlTShowsTheLabelsAndCtrlCEndsTheRunWithTheConsoleHandedBack) {
+  ConsoleRun run = Start();
+  Type(run, "\x14");  // Ctrl+T
+  EXPECT_EQ(Row(Shown(run), 25),
+            "1       2       3       4       5       6       7       8       9       10");
+  Type(run, "\x14");
+  EXPECT_EQ(Row(Shown(run), 25), "");
+  TypeEach(run, "12");
+  Type(run, "\x1b[D");
+  Type(run, "\x03");  // Ctrl+C, which wine delivers to the console control handler
+  ASSERT_TRUE(ReadPtyUntil(run.pty, "Hit any key to return to system", 10s));
+  ReadPtyQuiet(run.pty, 500ms);
+  Type(run, "x");
+  termios modes_after{};
+  EXPECT_EQ(FinishPty(run.pty, nullptr, &modes_after), 0);
+  const Emulator shown = Shown(run);
+  EXPECT_EQ(Row(shown, 11), kDegrees + "12*Break*");
+  EXPECT_EQ(Row(shown, 12), "Hit any key to return to system");
+  EXPECT_EQ(shown.row, 13) << "the shell goes on below the report";
+  EXPECT_TRUE(shown.cursor_visible);
+  EXPECT_EQ(modes_after.c_lflag & (ICANON | ECHO | ISIG),
+            run.modes_before.c_lflag & (ICANON | ECHO | ISIG));
+}
+
+// Wine's console takes its size from the terminal when it starts and hears of no
+// resize after that, so a larger console at the start stands in for one.
+TEST(WindowsConsole, ALargerConsoleShowsTheScreenAtItsTopLeft) {
+  ConsoleRun run = Start(30, 100);
+  TypeEach(run, "75");
+  const Emulator shown = Shown(run, 30, 100);
+  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(Row(shown, 11), kDegrees + "75");
+  for (int row : {12, 25, 26, 30}) EXPECT_EQ(Row(shown, row), "") << row;
+  EXPECT_EQ(shown.row, 11);
+  EXPECT_EQ(shown.column, 25);
+  kill(run.pty.pid, SIGKILL);
+  FinishPty(run.pty);
+}
+
+}  // namespace
