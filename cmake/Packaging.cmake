@@ -1,7 +1,6 @@
 # What an installation holds besides the program, and the Debian package made of it
 # with `cpack -G DEB`: the manual page and the changelog gzipped as Debian wants them,
-# the copyright file, and the library dependencies found by dpkg-shlibdeps. Every
-# package cpack writes is dated from the last commit (cmake/PackageDate.cmake).
+# the copyright file, and the library dependencies found by dpkg-shlibdeps.
 include(GNUInstallDirs)
 
 set(zephorin_maintainer "zephorin maintainers <maintainers@zephorin.invalid>")
@@ -34,8 +33,6 @@ install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_ZEPHORIN_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/PackageDate.cmake)
 set(CPACK_PACKAGE_CONTACT ${zephorin_maintainer})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
