@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "program_runs.hpp"
@@ -189,8 +188,11 @@ TEST(TerminalKinds, StringsOfAHandMadeEntryAreSentOnlyExpanded) {
   EXPECT_EQ(terminal.errors, "");
   EXPECT_EQ(run.output.find('%'), std::string::npos);
   EXPECT_EQ(run.output.find("\x1b[?1h"), std::string::npos);
-  // No shape sequence (CSI n SP q); the start's question about the shape is a DCS string.
-  EXPECT_FALSE(std::regex_search(run.output, std::regex("\x1b\\[[0-9;%a-z]* q")));
+  // No shape sequence (CSI n SP q): every " q" is the start's question, a DCS string.
+  for (std::size_t at = run.output.find(" q"); at != std::string::npos;
+       at = run.output.find(" q", at + 1)) {
+    EXPECT_EQ(run.output.rfind("\x1bP$q", at), at - 4) << at;
+  }
 }
 
 // In a pipeline the terminal's entry is never read: here it is a FIFO that nobody
