@@ -3,6 +3,10 @@
 enable_language(RC)
 configure_file(src/platform/windows/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 target_sources(zephorin PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+# No link time in the .exe's header and no file times in the installer, so that two
+# builds of one commit give the same bytes.
+target_link_options(zephorin PRIVATE -Wl,--no-insert-timestamp)
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "SetDateSave off")
 
 install(TARGETS zephorin RUNTIME DESTINATION .)
 foreach(document README.md doc/changelog doc/copyright)
@@ -23,7 +27,7 @@ endif()
 set(CPACK_SYSTEM_NAME ${zephorin_windows_architecture})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY zephorin)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_NSIS_DISPLAY_NAME "zephorin ${PROJECT_VERSION}")
 set(CPACK_NSIS_PACKAGE_NAME zephorin)
 set(CPACK_NSIS_MODIFY_PATH OFF)

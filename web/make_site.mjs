@@ -1,19 +1,22 @@
 // Puts the page's own files beside the compiled program in the site folder: the page
 // with the key table of README.md in it (the one source of both), xterm.js, the source
-// archive the page links to, and a service worker that stores exactly these files.
-// Usage: node web/make_site.mjs SOURCE_DIR XTERM_DIR SITE_DIR
+// archive the page links to, and a service worker that stores exactly these files; the
+// page shows the project's version, and the site carries its licence and xterm.js's, whose
+// minified script has no notice of its own.
+// Usage: node web/make_site.mjs SOURCE_DIR XTERM_DIR SITE_DIR VERSION
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-const [sourceDir, xtermDir, siteDir] = process.argv.slice(2);
+const [sourceDir, xtermDir, siteDir, version] = process.argv.slice(2);
 const webDir = join(sourceDir, 'web');
 const kSourceArchive = 'zephorin-source.tar.xz';
 
 const kCopied = [
   [webDir, 'page.js'], [webDir, 'page.css'], [webDir, 'manifest.webmanifest'],
   [webDir, 'icon.svg'], [join(xtermDir, 'lib'), 'xterm.js'], [join(xtermDir, 'css'), 'xterm.css'],
+  [sourceDir, 'LICENSE'], [xtermDir, 'LICENSE', 'xterm-LICENSE'],
 ];
 // What the service worker stores: the page and everything it loads, not the archive.
 const kStored = ['index.html', 'page.js', 'page.css', 'xterm.js', 'xterm.css', 'zephorin.js',
@@ -55,12 +58,13 @@ function writeSourceArchive() {
   return true;
 }
 
-for (const [dir, file] of kCopied) copyFileSync(join(dir, file), join(siteDir, file));
+for (const [dir, file, name = file] of kCopied) copyFileSync(join(dir, file), join(siteDir, name));
 const sourceLink = writeSourceArchive()
   ? `<a href="${kSourceArchive}" download>Source code</a>` : '';
 const page = readFileSync(join(webDir, 'index.html'), 'utf8')
   .replace('@KEY_TABLE@', () => keyTableHtml(readFileSync(join(sourceDir, 'README.md'), 'utf8')))
-  .replace('@SOURCE_LINK@', () => sourceLink);
+  .replace('@SOURCE_LINK@', () => sourceLink)
+  .replace('@VERSION@', () => version);
 writeFileSync(join(siteDir, 'index.html'), page);
 
 const hash = createHash('sha256');

@@ -21,6 +21,6 @@ target_compile_options(zephorin PRIVATE -Oz)
 # files (README.md, the commit) that no dependency here would name.
 add_custom_target(site ALL
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/web/make_site.mjs
-    ${CMAKE_CURRENT_SOURCE_DIR} ${xterm_dir} ${site_dir}
+    ${CMAKE_CURRENT_SOURCE_DIR} ${xterm_dir} ${site_dir} ${PROJECT_VERSION}
   DEPENDS zephorin
   COMMENT "Putting the page beside the program in ${site_dir}")
