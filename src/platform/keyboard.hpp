@@ -37,6 +37,12 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The key that a byte of redirected standard input is; -1, its end, ends the input.
+inline Key KeyOfInputByte(int byte) {
+  if (byte < 0) return {KeyName::EndOfInput, 0};
+  return {KeyName::Character, static_cast<std::uint8_t>(byte)};
+}
+
 // Waits for the next key, costing no CPU while it waits; the display is flushed first.
 Key ReadKey();
 // With standard input redirected, true until its end has been read: more may follow.

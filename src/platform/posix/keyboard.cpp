@@ -116,12 +116,9 @@ Key ReadRedirectedKey() {
     FlushDisplay();
     if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
   }
-  const int byte = ReadStandardInputByte();
-  if (byte < 0) {
-    keyboard.input_ended = true;
-    return {KeyName::EndOfInput, 0};
-  }
-  return {KeyName::Character, static_cast<std::uint8_t>(byte)};
+  const Key key = KeyOfInputByte(ReadStandardInputByte());
+  if (key.name == KeyName::EndOfInput) keyboard.input_ended = true;
+  return key;
 }
 
 }  // namespace
