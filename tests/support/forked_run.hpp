@@ -91,8 +91,13 @@ inline ForkedRun RunForked(const std::function<void()>& body) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
   PROCESS_INFORMATION child = {};
-  const bool started = CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &child);
+  // Wine under load now and then fails to create a process that starts the next time.
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(500);
+    started = CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &child);
+  }
   SetEnvironmentVariableA(kCallVariable, nullptr);
   SetEnvironmentVariableA(kOutputVariable, nullptr);
   CloseHandle(write_end);
