@@ -17,11 +17,17 @@ struct TerminalKeyString {
 };
 
 struct TerminalCapabilities {
-  bool place_cursor;         // cup: without it no escape sequence is sent at all
+  // cup, and clearing by ed or a clear that holds CSI 2 J: without them no escape
+  // sequence is sent at all
+  bool place_cursor;
   bool background_erase;     // bce: erasing fills with the current background
   bool colours;              // at least the eight ANSI colours
   bool move_to_column;       // hpa, CSI n G
   bool move_to_row;          // vpa, CSI n d
+  bool move_relative;        // cuf and cub, CSI n C and CSI n D
+  bool scroll_region;        // csr, CSI top;bottom r (and CSI r for the whole screen)
+  bool erase_line;           // el, CSI K
+  bool erase_below;          // ed, CSI J
   bool insert_delete;        // ich and dch, CSI n @ and CSI n P
   bool erase_characters;     // ech, CSI n X
   bool repeat_character;     // rep, CSI n b

@@ -22,7 +22,8 @@ constexpr Visual kErased = {0, 0};
 constexpr Visual kBlackBlank = {32, 0};
 
 // Each row of the record: its glyphs of up to three bytes, the move to it and the erase
-// after it; then the cursor placed and every mode given back.
+// after it (or the blanks written in its place, as on the rows below it where the
+// terminal cannot erase them); then the cursor placed and every mode given back.
 static_assert(kDisplayMaxRows * (kDisplayMaxColumns * 3 + 5) + 256 <= kTerminalRestoreCapacity);
 
 // The SGR state: foreground 30-37, 90-97 or 39; blink; background 40-47 or 49.
@@ -153,11 +154,13 @@ std::string MoveSequence(const Cursor& from, int row, int column, const Geometry
     if (!from.pending && column < from.column) {
       const int distance = from.column - column;
       if (distance <= 4) consider(std::string(static_cast<std::size_t>(distance), '\b'));
-      std::string back;
-      AppendCsi(back, distance, 'D');
-      consider(back);
+      if (Can().move_relative) {
+        std::string back;
+        AppendCsi(back, distance, 'D');
+        consider(back);
+      }
     }
-    if (!from.pending && column > from.column) {
+    if (!from.pending && column > from.column && Can().move_relative) {
       std::string forward;
       AppendCsi(forward, column - from.column, 'C');
       consider(forward);
@@ -300,7 +303,8 @@ void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row,
   // Only an erase that leaves the blanks wanted; a wider terminal keeps its own colours
   // beyond the model.
   const bool erasable = blank.code == 32 &&
-                        (tail == Tail::EraseLine ? geometry.full_width : Can().erase_characters) &&
+                        (tail == Tail::EraseLine ? Can().erase_line && geometry.full_width
+                                                 : Can().erase_characters) &&
                         ErasedBy(PenFor(blank, writer.pen)) == blank;
   if (!erasable) tail = Tail::Written;
   int last_text = columns;
@@ -474,14 +478,18 @@ Geometry GeometryFor(const DisplayMemory& display) {
   // The text area scrolls as a region while the bottom rows are shown; otherwise the
   // region last sent stays, as nothing scrolls through it.
   geometry.region_bottom = renderer.redraw ? 0 : renderer.region_bottom;
-  if (geometry.top == last_top && geometry.visible_rows >= 3) {
+  if (Can().scroll_region && geometry.top == last_top && geometry.visible_rows >= 3) {
     geometry.region_bottom = geometry.visible_rows - 1;
   }
   return geometry;
 }
 
+// Where the terminal has no scroll region, the cursor is only brought home, as setting
+// one does.
 void SetRegion(Writer& writer, const Geometry& geometry) {
-  if (geometry.region_bottom == 0) {
+  if (!Can().scroll_region) {
+    writer.out += "\x1b[H";
+  } else if (geometry.region_bottom == 0) {
     writer.out += "\x1b[r";
   } else {
     writer.out += "\x1b[1;";
@@ -553,6 +561,7 @@ void ScrollTextArea(Writer& writer, const Rows& targets, const Geometry& geometr
 // Rows that are to be wholly blank down to the bottom are erased in one go, where
 // erasing gives their blanks.
 void EraseBelow(Writer& writer, const Rows& targets, const Geometry& geometry) {
+  if (!Can().erase_below) return;
   const Visual blank = targets[static_cast<std::size_t>(geometry.visible_rows)][1];
   if (blank.code != 32) return;
   int first_blank = geometry.visible_rows + 1;
@@ -610,8 +619,36 @@ void AppendRecord(std::string& out, int last_row, const Geometry& geometry) {
       out += GlyphBytes(shown[static_cast<std::size_t>(column)].code, renderer.terminal.utf8);
     }
     // A full row leaves its last cell waiting to wrap, where erasing would take it.
-    if (end < geometry.terminal_columns) out += "\x1b[K";
+    if (end >= geometry.terminal_columns) continue;
+    if (Can().erase_line) {
+      out += "\x1b[K";
+    } else {
+      out.append(static_cast<std::size_t>(geometry.visible_columns - end), ' ');
+    }
   }
+}
+
+void AppendPosition(std::string& out, int row, int column) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
+}
+
+// The shell goes on from the cursor in the terminal's own colours: what the model shows
+// from its row down is erased, or, where the terminal cannot, written over with blanks.
+void AppendEraseBelow(std::string& out, int first_row, const Geometry& geometry) {
+  if (Can().erase_below) {
+    out += "\x1b[J";
+    return;
+  }
+  if (first_row > geometry.visible_rows) return;
+  for (int row = first_row; row <= geometry.visible_rows; ++row) {
+    AppendPosition(out, row, 1);
+    out.append(static_cast<std::size_t>(geometry.visible_columns), ' ');
+  }
+  AppendPosition(out, first_row, 1);
 }
 
 void AppendShape(std::string& out, CursorShape shape) {
@@ -702,18 +739,14 @@ void RenderRestore(const DisplayMemory& display, std::string& out) {
   const Cursor cursor = FinalCursor(display, geometry);
   // CAN first: it ends a control sequence that a signal may have cut short. The colours
   // are reset before the line break, so that the shell's line is in the terminal's own.
-  out += "\x18\x1b[0m\x1b[r";
+  out += "\x18\x1b[0m";
+  if (Can().scroll_region) out += "\x1b[r";
   const int row = std::clamp(cursor.row, 1, geometry.visible_rows);
   if (Can().colours) AppendRecord(out, row, geometry);
-  out += "\x1b[";
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, cursor.column);
-  out += 'H';
+  AppendPosition(out, row, cursor.column);
   if (display.cursor_column > 1) out += "\r\n";
-  // The model's rows below are blank (or key labels, of no use any more): the shell
-  // goes on in the terminal's own colours.
-  out += "\x1b[J";
+  // The model's rows below are blank (or key labels, of no use any more).
+  AppendEraseBelow(out, display.cursor_column > 1 ? row + 1 : row, geometry);
   out += Can().keypad_off;
   if (ShapesShown()) AppendShapeRestore(out);
   out += Can().cursor_colour_reset;

@@ -10,6 +10,10 @@ TerminalCapabilities XtermCapabilities() {
   xterm.colours = true;
   xterm.move_to_column = true;
   xterm.move_to_row = true;
+  xterm.move_relative = true;
+  xterm.scroll_region = true;
+  xterm.erase_line = true;
+  xterm.erase_below = true;
   xterm.insert_delete = true;
   xterm.erase_characters = true;
   xterm.repeat_character = false;  // not every terminal that claims to be xterm has it

@@ -22,6 +22,9 @@ struct Emulator {
   int rows = 25;
   int columns = 80;
   bool background_erase = true;
+  // The final bytes of the CSI sequences this terminal lacks: receiving one is an error
+  // (J only as erasing below: a terminal that is drawn on can always clear with CSI 2 J).
+  std::string lacking;
   std::vector<std::vector<EmulatedCell>> cells;  // [row - 1][column - 1]
   int row = 1;
   int column = 1;
@@ -188,6 +191,11 @@ inline void CsiFinal(Emulator& terminal, char final_byte) {
   }
   if (!terminal.intermediates.empty()) {
     Error(terminal, "CSI " + sequence);
+    return;
+  }
+  if (terminal.lacking.find(final_byte) != std::string::npos &&
+      !(final_byte == 'J' && first == 2)) {
+    Error(terminal, "lacks CSI " + sequence);
     return;
   }
   switch (final_byte) {

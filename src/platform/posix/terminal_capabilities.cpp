@@ -103,6 +103,7 @@ std::string Csi(std::initializer_list<int> numbers, char final_byte) {
 // How the renderer gives a capability its parameters, and so which forms it expects.
 enum class Given {
   Position,  // row and column from 0: CSI row;column final, from 1
+  Rows,      // a top and a bottom row from 0: CSI top;bottom final, from 1
   Place,     // row or column from 0: CSI n final, from 1
   Count,     // a count from 1: CSI n final
   Repeat,    // a character and how often it shows: the character, then CSI count-1 final
@@ -127,6 +128,13 @@ bool SpeaksAnsi(const char* format, const AnsiForm& ansi) {
       for (int row = 0; row < kDisplayMaxRows; ++row) {
         for (int column = 0; column < kDisplayMaxColumns; ++column) {
           if (!Expands(format, {row, column}, Csi({row + 1, column + 1}, final_byte))) return false;
+        }
+      }
+      return true;
+    case Given::Rows:
+      for (int top = 0; top < kDisplayMaxRows; ++top) {
+        for (int bottom = top; bottom < kDisplayMaxRows; ++bottom) {
+          if (!Expands(format, {top, bottom}, Csi({top + 1, bottom + 1}, final_byte))) return false;
         }
       }
       return true;
@@ -184,14 +192,26 @@ bool Contains(const unibi_term* entry, const char* name, std::string_view form) 
   return ControlString(entry, name).find(form) != std::string::npos;
 }
 
+// Is, padding aside, exactly the form the renderer sends.
+bool Gives(const unibi_term* entry, const char* name, std::string_view form) {
+  return ControlString(entry, name) == form;
+}
+
 TerminalCapabilities FromEntry(const unibi_term* entry) {
   TerminalCapabilities found = {};
-  // A terminal whose cursor addressing is not the renderer's is written to as a stream.
-  found.place_cursor = Speaks(entry, "cup", kCursorAddress);
+  found.erase_line = Gives(entry, "el", "\x1b[K");
+  found.erase_below = Gives(entry, "ed", "\x1b[J");
+  // A terminal whose cursor addressing is not the renderer's, or that cannot be cleared
+  // as the renderer clears, is written to as a stream.
+  found.place_cursor = Speaks(entry, "cup", kCursorAddress) &&
+                       (found.erase_below || Contains(entry, "clear", "\x1b[2J"));
   found.background_erase = unibi_get_bool(entry, unibi_back_color_erase) > 0;
   found.colours = unibi_get_num(entry, unibi_max_colors) >= 8 && Lookup(entry, "setaf") != nullptr;
   found.move_to_column = Speaks(entry, "hpa", {Given::Place, 'G'});
   found.move_to_row = Speaks(entry, "vpa", {Given::Place, 'd'});
+  found.move_relative =
+      Speaks(entry, "cuf", {Given::Count, 'C'}) && Speaks(entry, "cub", {Given::Count, 'D'});
+  found.scroll_region = Speaks(entry, "csr", {Given::Rows, 'r'});
   found.insert_delete =
       Speaks(entry, "ich", {Given::Count, '@'}) && Speaks(entry, "dch", {Given::Count, 'P'});
   found.erase_characters = Speaks(entry, "ech", {Given::Count, 'X'});

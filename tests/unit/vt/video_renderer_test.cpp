@@ -22,7 +22,27 @@ struct TerminalSetting {
   int columns;
   bool utf8;
   const char* entry;  // the terminfo entry in the system's database
+  // Without relative moves, scroll region and erasing to the end of a line or the screen,
+  // as an entry may leave them out.
+  bool bare = false;
 };
+
+// The sequences that the terminal's capabilities leave out, which the emulated terminal
+// then refuses.
+std::string LackingFinals(const TerminalCapabilities& can) {
+  const struct {
+    bool has;
+    const char* finals;
+  } forms[] = {{can.move_to_column, "G"}, {can.move_to_row, "d"},      {can.move_relative, "CD"},
+               {can.insert_delete, "@P"}, {can.erase_characters, "X"}, {can.repeat_character, "b"},
+               {can.scroll_count, "S"},   {can.scroll_region, "r"},    {can.erase_line, "K"},
+               {can.erase_below, "J"}};
+  std::string lacking;
+  for (const auto& form : forms) {
+    if (!form.has) lacking += form.finals;
+  }
+  return lacking;
+}
 
 class Renderer : public ::testing::Test {
  protected:
@@ -31,9 +51,16 @@ class Renderer : public ::testing::Test {
     TakeNoteOfScreen(model, {true, true});
     ClearScreen();
     capabilities_ = ReadTerminalCapabilities(setting.entry);
+    if (setting.bare) {
+      capabilities_.move_relative = false;
+      capabilities_.scroll_region = false;
+      capabilities_.erase_line = false;
+      capabilities_.erase_below = false;
+    }
     ResetRenderer({setting.rows, setting.columns, setting.utf8, capabilities_});
     terminal_ = MakeEmulator(setting.rows, setting.columns);
     terminal_.background_erase = capabilities_.background_erase;
+    terminal_.lacking = LackingFinals(capabilities_);
     // Whatever the terminal showed before must go.
     for (auto& line : terminal_.cells) {
       for (EmulatedCell& cell : line) cell.glyph = U'G';
@@ -281,6 +308,7 @@ TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
     bool cursor_keys;
     bool light_cursor;  // while the dialogue runs
     int cursor_style;   // after the restore
+    bool bare = false;
   } cases[] = {
       {"xterm-256color", -1, true, true, true, 2},
       {"xterm-256color", 4, true, true, true, 4},  // an underline cursor before the run
@@ -289,10 +317,17 @@ TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
       {"tmux-256color", -1, true, true, true, 2},
       {"screen", -1, true, true, false, 0},  // swallows the shapes: none sent
       {"linux", -1, false, false, false, 0},
+      {"ansi", -1, false, false, false, 0},  // no scroll region
+      // Without scroll region and erasing: blanks written where the dialogue's were.
+      {"xterm-256color", -1, true, true, true, 2, true},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(std::string(test.entry) + " " + std::to_string(test.reported_style));
-    Start({80, 25}, {25, 80, true, test.entry});
+    SCOPED_TRACE(std::string(test.entry) + " " + std::to_string(test.reported_style) +
+                 (test.bare ? " bare" : ""));
+    Start({80, 25}, {25, 80, true, test.entry, test.bare});
+    SetCursorPosition(3, 1);
+    PrintText("a row below the shell's line", ItemEnd::EndOfLine);
+    SetCursorPosition(1, 1);
     NoteTerminalCursorStyle(test.reported_style);
     PrintText("Press Enter", ItemEnd::Semicolon);
     ShowCursor(CursorShape::Insert);
@@ -318,6 +353,7 @@ TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
     EXPECT_EQ(terminal_.row, 2);  // a fresh line after the open one
     EXPECT_EQ(terminal_.column, 1);
     EXPECT_EQ(EmulatedRowText(terminal_, 1), "Press Enter" + std::string(69, ' '));
+    EXPECT_EQ(EmulatedRowText(terminal_, 3), std::string(80, ' '));
     for (int row = 1; row <= 25; ++row) {
       for (const EmulatedCell& cell : terminal_.cells[row - 1]) {
         ASSERT_EQ(cell.background, 49) << row;
@@ -361,12 +397,25 @@ TEST_F(Renderer, AgreesAfterEveryFlushOfRandomOperations) {
     ScreenSize model;
     TerminalSetting terminal;
   } cases[] = {
-      {{80, 25}, {25, 80, true, "xterm-256color"}}, {{80, 25}, {30, 100, true, "tmux-256color"}},
-      {{80, 25}, {25, 80, false, "linux"}},         {{40, 25}, {25, 79, true, "xterm-256color"}},
-      {{80, 43}, {43, 80, true, "tmux-256color"}},  {{80, 50}, {50, 80, true, "linux"}},
-      {{80, 25}, {20, 80, true, "xterm-256color"}}, {{80, 25}, {24, 80, true, "tmux-256color"}},
-      {{80, 25}, {10, 30, true, "tmux-256color"}},  {{40, 25}, {3, 20, false, "xterm-256color"}},
-      {{80, 25}, {24, 80, true, "vt220"}},          {{80, 25}, {30, 90, false, "vt100"}},
+      {{80, 25}, {25, 80, true, "xterm-256color"}},
+      {{80, 25}, {30, 100, true, "tmux-256color"}},
+      {{80, 25}, {25, 80, false, "linux"}},
+      {{40, 25}, {25, 79, true, "xterm-256color"}},
+      {{80, 43}, {43, 80, true, "tmux-256color"}},
+      {{80, 50}, {50, 80, true, "linux"}},
+      {{80, 25}, {20, 80, true, "xterm-256color"}},
+      {{80, 25}, {24, 80, true, "tmux-256color"}},
+      {{80, 25}, {10, 30, true, "tmux-256color"}},
+      {{40, 25}, {3, 20, false, "xterm-256color"}},
+      {{80, 25}, {24, 80, true, "vt220"}},
+      {{80, 25}, {30, 90, false, "vt100"}},
+      // No scroll region; ansi.sys cannot erase below or move by a count either.
+      {{80, 25}, {24, 80, false, "ansi"}},
+      {{80, 25}, {25, 80, false, "ansi.sys"}},
+      {{80, 25}, {34, 80, false, "sun"}},
+      {{80, 25}, {25, 80, false, "cons25"}},
+      {{80, 25}, {25, 80, true, "xterm-256color", true}},
+      {{80, 25}, {30, 100, true, "xterm-256color", true}},
   };
   std::mt19937 random(20261231);
   const auto below = [&random](int limit) {

@@ -65,6 +65,32 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
   }
 }
 
+// Scrolling by a region, erasing and relative moves: only where the entry has them in
+// the forms the renderer sends; a terminal that cannot be cleared so is not drawn on.
+TEST(TerminalCapabilities, RegionErasingAndRelativeMovesOfEachTerminal) {
+  const struct {
+    const char* entry;
+    bool place_cursor, scroll_region, erase_line, erase_below, move_relative;
+  } cases[] = {
+      {"xterm-256color", true, true, true, true, true},
+      {"vt100", true, true, true, true, true},  // padded
+      {"ansi", true, false, true, true, true},
+      {"ansi.sys", true, false, true, false, false},  // clears with CSI 2 J only
+      {"sun", true, false, true, true, false},
+      {"prism9", true, false, true, true, true},   // a scroll region of its own form
+      {"next", false, false, true, false, false},  // clears with a form feed
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.entry);
+    const TerminalCapabilities found = ReadTerminalCapabilities(test.entry);
+    EXPECT_EQ(found.place_cursor, test.place_cursor);
+    EXPECT_EQ(found.scroll_region, test.scroll_region);
+    EXPECT_EQ(found.erase_line, test.erase_line);
+    EXPECT_EQ(found.erase_below, test.erase_below);
+    EXPECT_EQ(found.move_relative, test.move_relative);
+  }
+}
+
 // Each form the renderer sends only where the entry's string, expanded, gives exactly
 // it; a string that takes parameters, divides, or keeps a padding the reader cannot take
 // is never sent.
@@ -74,7 +100,9 @@ TEST(TerminalCapabilities, HandMadeEntriesGiveOnlyWhatTheirStringsExpandTo) {
       "\tcup=\\E[%i%p1%d;%p2%dH, hpa=\\E[%i%p1%d`, vpa=\\E[%i%p1%dd,\n"
       "\tich=\\E[%p1%d@, dch=\\E[%p1%dP, ech=\\E[%p1%{1}%+%dX, indn=\\E[%p1%{0}%/%dS,\n"
       "\tcivis=\\E[?25l, cnorm=\\E[?25h, smkx=\\E[?1h%p1%s, rmkx=\\E[?1l\\E>,\n"
-      "\tSe=\\E[%p1%d q,\n"
+      "\tSe=\\E[%p1%d q, ed=\\E[J, el=\\E[K$<3>, csr=\\E[%i%p1%d;%p2%dr, cuf=\\E[%p1%dC,\n"
+      "zclear|made for the test: clearing only by clear,\n"
+      "\tcup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[2J, el=\\E[%p1%dK,\n"
       "zfrom0|made for the test: rows and columns from 0,\n"
       "\tcup=\\E[%p1%d;%p2%dH, smkx=\\E=$<.5>, rmkx=\\E>%{1}%{0}%m%d,\n");
   ASSERT_FALSE(entries.folder.empty());
@@ -89,6 +117,15 @@ TEST(TerminalCapabilities, HandMadeEntriesGiveOnlyWhatTheirStringsExpandTo) {
   EXPECT_EQ(hand.keypad_on, "");  // takes a parameter
   EXPECT_EQ(hand.keypad_off, "\x1b[?1l\x1b>");
   EXPECT_EQ(hand.cursor_reset, "");  // takes a parameter
+  EXPECT_TRUE(hand.erase_below);
+  EXPECT_TRUE(hand.erase_line);  // its padding is not sent
+  EXPECT_TRUE(hand.scroll_region);
+  EXPECT_FALSE(hand.move_relative);  // forward only
+  const TerminalCapabilities clear = ReadTerminalEntry(entries.Bytes("zclear"));
+  EXPECT_TRUE(clear.place_cursor);
+  EXPECT_FALSE(clear.erase_below);
+  EXPECT_FALSE(clear.erase_line);  // takes a parameter
+  EXPECT_FALSE(clear.scroll_region);
   const TerminalCapabilities from0 = ReadTerminalEntry(entries.Bytes("zfrom0"));
   EXPECT_FALSE(from0.place_cursor);
   EXPECT_EQ(from0.keypad_on, "");
