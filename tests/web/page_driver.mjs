@@ -1,6 +1,9 @@
 // Drives the page in Debian's chromium without a head: launching, reading the page's
 // terminal buffer, waiting for what the program shows, pressing keys.
+import { readFile, stat } from 'node:fs';
+import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
+import { extname, join, resolve, sep } from 'node:path';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const puppeteer = require('puppeteer-core');
@@ -125,4 +128,38 @@ export async function softKeyboardType(page, text, gap) {
     if (gap > 0) await new Promise((resolve) => setTimeout(resolve, gap));
   }
   await session.detach();
+}
+
+const kContentTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+};
+
+// A folder served as the site is, on a free port of the loopback; its files are read
+// at every request, so that what is put there later is served from then on.
+export async function serveFolder(folder) {
+  const root = resolve(folder);
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://localhost').pathname;
+    const file = resolve(join(root, path.endsWith('/') ? `${path}index.html` : path));
+    const refuse = (status) => { response.writeHead(status); response.end(); };
+    if (!file.startsWith(root + sep)) return refuse(403);
+    stat(file, (error, facts) => {
+      if (error || !facts.isFile()) return refuse(404);
+      readFile(file, (error, bytes) => {
+        if (error) return refuse(404);
+        // A date, as file servers send, lets the browser keep the file in its own cache.
+        response.writeHead(200, {
+          'Content-Type': kContentTypes[extname(file)] ?? 'application/octet-stream',
+          'Last-Modified': facts.mtime.toUTCString(),
+        });
+        response.end(bytes);
+      });
+    });
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+  };
 }

@@ -1,21 +1,24 @@
 // The page in a real browser: whole dialogues typed on the page's keyboard, the keys
 // of the line editor, the break, NO87 as a query parameter, random entries against the
 // native program; the page's faults, copy and paste, a phone's keys and soft keyboard,
-// what a screen reader and axe-core find, and a reload without the network. Needs
+// what a screen reader and axe-core find, a reload without the network, and a site
+// built anew taking the stored one's place. Needs
 // ZEPHORIN_PAGE_URL (the site served), ZEPHORIN_SITE (its folder), ZEPHORIN_NATIVE (the
 // native binary) and ZEPHORIN_ARTIFACTS (where the screenshots go).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import {
+  cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync,
+} from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  cellColour, kPhone, launchBrowser, openPage, pressKeys, screenRows, softKeyboardType,
-  statusText, waitForEnd, waitForIdle, waitForRows,
+  cellColour, kPhone, launchBrowser, openPage, pressKeys, screenRows, serveFolder,
+  softKeyboardType, statusText, waitForEnd, waitForIdle, waitForRows,
 } from './page_driver.mjs';
 
 const pageUrl = process.env.ZEPHORIN_PAGE_URL;
@@ -504,5 +507,45 @@ describe('without the network', () => {
     assert.equal(rows[5], kTitle);
     assert.deepEqual(page.problems, []);
     await page.close();
+  });
+
+  test('a site built anew replaces the stored one from the next visit on', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'zephorin-site-'));
+    cpSync(siteDir, folder, { recursive: true });
+    // Files a day old, as on a server: the browser's own cache then takes them as fresh.
+    const dayAgo = new Date(Date.now() - 86400000);
+    for (const file of readdirSync(folder)) utimesSync(join(folder, file), dayAgo, dayAgo);
+    const server = await serveFolder(folder);
+    try {
+      const page = await openPage(browser, server.url);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      const [oldStore] = await page.evaluate(() => caches.keys());
+      // The same sources made into a site of another version, in its place.
+      const sourceDir = fileURLToPath(new URL('../../', import.meta.url));
+      const made = spawnSync('node', [join(sourceDir, 'web/make_site.mjs'), sourceDir,
+        join(sourceDir, 'web/node_modules/@xterm/xterm'), folder, 'next'], { encoding: 'utf8' });
+      assert.equal(made.status, 0, made.stderr);
+      // This visit still runs the stored site, and the browser finds the new one.
+      await page.reload({ waitUntil: 'load' });
+      const deadline = Date.now() + 10000;
+      let stores = [oldStore];
+      while (stores.includes(oldStore) && Date.now() < deadline) {
+        await new Promise((done) => setTimeout(done, 100));
+        stores = await page.evaluate(() => caches.keys());
+      }
+      assert.equal(stores.length, 1, `the stores: ${stores}`);
+      assert.notEqual(stores[0], oldStore);
+      // From the next visit on the new site runs, without the network too.
+      await page.setOfflineMode(true);
+      await page.reload({ waitUntil: 'load' });
+      await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the new first screen');
+      assert.equal(await page.$eval('#version', (element) => element.textContent), 'zephorin next');
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    } finally {
+      await server.close();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
