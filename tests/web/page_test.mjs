@@ -2,9 +2,9 @@
 // of the line editor, the break, NO87 as a query parameter, random entries against the
 // native program; the page's faults, copy and paste, a phone's keys and soft keyboard,
 // what a screen reader and axe-core find, a reload without the network, and a site
-// built anew taking the stored one's place. Needs
-// ZEPHORIN_PAGE_URL (the site served), ZEPHORIN_SITE (its folder), ZEPHORIN_NATIVE (the
-// native binary) and ZEPHORIN_ARTIFACTS (where the screenshots go).
+// built anew taking the stored one's place. Needs ZEPHORIN_PAGE_URL (the site served),
+// ZEPHORIN_SITE (its folder), ZEPHORIN_NATIVE (the native binary) and
+// ZEPHORIN_ARTIFACTS (where the screenshots go).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
