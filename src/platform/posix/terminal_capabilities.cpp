@@ -103,7 +103,7 @@ std::string Csi(std::initializer_list<int> numbers, char final_byte) {
 // How the renderer gives a capability its parameters, and so which forms it expects.
 enum class Given {
   Position,  // row and column from 0: CSI row;column final, from 1
-  Rows,      // a top and a bottom row from 0: CSI top;bottom final, from 1
+  Region,    // the top row and a bottom row, from 0: CSI 1;bottom final
   Place,     // row or column from 0: CSI n final, from 1
   Count,     // a count from 1: CSI n final
   Repeat,    // a character and how often it shows: the character, then CSI count-1 final
@@ -131,11 +131,9 @@ bool SpeaksAnsi(const char* format, const AnsiForm& ansi) {
         }
       }
       return true;
-    case Given::Rows:
-      for (int top = 0; top < kDisplayMaxRows; ++top) {
-        for (int bottom = top; bottom < kDisplayMaxRows; ++bottom) {
-          if (!Expands(format, {top, bottom}, Csi({top + 1, bottom + 1}, final_byte))) return false;
-        }
+    case Given::Region:
+      for (int bottom = 0; bottom < kDisplayMaxRows; ++bottom) {
+        if (!Expands(format, {0, bottom}, Csi({1, bottom + 1}, final_byte))) return false;
       }
       return true;
     case Given::Place:
@@ -211,7 +209,7 @@ TerminalCapabilities FromEntry(const unibi_term* entry) {
   found.move_to_row = Speaks(entry, "vpa", {Given::Place, 'd'});
   found.move_relative =
       Speaks(entry, "cuf", {Given::Count, 'C'}) && Speaks(entry, "cub", {Given::Count, 'D'});
-  found.scroll_region = Speaks(entry, "csr", {Given::Rows, 'r'});
+  found.scroll_region = Speaks(entry, "csr", {Given::Region, 'r'});
   found.insert_delete =
       Speaks(entry, "ich", {Given::Count, '@'}) && Speaks(entry, "dch", {Given::Count, 'P'});
   found.erase_characters = Speaks(entry, "ech", {Given::Count, 'X'});
