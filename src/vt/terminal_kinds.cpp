@@ -70,7 +70,11 @@ void SetDynamicCursorColour(TerminalCapabilities& found) {
 void AddTerminalKindForms(TerminalCapabilities& found, const char* term) {
   if (!found.place_cursor) return;
   const std::string_view name = term != nullptr ? term : "";
-  const bool variables_count = !InsideMultiplexer(name);
+  // A terminal that TERM names is the one: the variables may be inherited from the
+  // terminal that started it, as urxvt started from a VTE terminal has VTE_VERSION.
+  bool named = false;
+  for (const TerminalKind& kind : kKinds) named = named || NamedSo(name, kind.term);
+  const bool variables_count = !named && !InsideMultiplexer(name);
   for (const TerminalKind& kind : kKinds) {
     const bool by_variable =
         variables_count && kind.variable != nullptr && std::getenv(kind.variable) != nullptr;

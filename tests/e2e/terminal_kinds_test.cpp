@@ -263,6 +263,8 @@ TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
   } cases[] = {
       {"xterm-256color", {}, true, kLight, 3, 1, 2},
       {"rxvt-unicode-256color", {}, true, "", 3, 1, 2},
+      // Inherited from a VTE terminal that started it: the terminal TERM names decides.
+      {"rxvt-unicode-256color", {{"VTE_VERSION", "7006"}}, true, "", 3, 1, 2},
       {"st-256color", {}, true, kLight, 3, 1, 2},
       {"mlterm", {}, true, "#aaaaaa", 3, 1, 2},
       // Its entry comes with kitty: without it, xterm's forms give the same.
