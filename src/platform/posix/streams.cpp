@@ -157,15 +157,20 @@ InputKind KindOfInput() {
   return InputKind::Bytes;
 }
 
+// Up to size bytes of standard input at the start of the emptied block: 0 at its end.
+std::size_t ReadIntoBlock(std::size_t size) {
+  EmptyBlock();
+  ssize_t got;
+  while ((got = Transferred(read(STDIN_FILENO, streams.input.block, size), STDIN_FILENO)) < 0) {
+  }
+  return static_cast<std::size_t>(got);
+}
+
 // The next block of a file; the bytes before it were all used.
 std::size_t ReadFileBlock() {
   InputState& input = streams.input;
   input.block_offset = input.block_offset + static_cast<off_t>(input.count);
-  EmptyBlock();
-  ssize_t got;
-  while ((got = Transferred(read(STDIN_FILENO, input.block, kInputBlock), STDIN_FILENO)) < 0) {
-  }
-  return static_cast<std::size_t>(got);
+  return ReadIntoBlock(kInputBlock);
 }
 
 // The bytes that the pipe holds now, copied without taking them out, and read whole
@@ -188,15 +193,6 @@ std::optional<std::size_t> CopyPipeBlock() {
   return held;
 }
 
-std::size_t ReadOneByte() {
-  InputState& input = streams.input;
-  EmptyBlock();
-  ssize_t got;
-  while ((got = Transferred(read(STDIN_FILENO, input.block, 1), STDIN_FILENO)) < 0) {
-  }
-  return static_cast<std::size_t>(got);
-}
-
 std::size_t RefillInput() {
   InputState& input = streams.input;
   if (input.kind == InputKind::Unknown) input.kind = KindOfInput();
@@ -206,9 +202,9 @@ std::size_t RefillInput() {
     case InputKind::Pipe:
       if (const std::optional<std::size_t> copied = CopyPipeBlock()) return *copied;
       input.kind = InputKind::Bytes;
-      return ReadOneByte();
+      return ReadIntoBlock(1);
     default:
-      return ReadOneByte();
+      return ReadIntoBlock(1);
   }
 }
 
