@@ -15,12 +15,14 @@ const kSourceArchive = 'zephorin-source.tar.xz';
 
 const kCopied = [
   [webDir, 'page.js'], [webDir, 'page.css'], [webDir, 'manifest.webmanifest'],
-  [webDir, 'icon.svg'], [join(xtermDir, 'lib'), 'xterm.js'], [join(xtermDir, 'css'), 'xterm.css'],
+  [webDir, 'icon.svg'], [webDir, 'icon-192.png'], [webDir, 'icon-512.png'],
+  [webDir, 'icon-maskable-512.png'], [join(xtermDir, 'css'), 'xterm.css'],
   [sourceDir, 'LICENSE'], [xtermDir, 'LICENSE', 'xterm-LICENSE'],
 ];
 // What the service worker stores: the page and everything it loads, not the archive.
 const kStored = ['index.html', 'page.js', 'page.css', 'xterm.js', 'xterm.css', 'zephorin.js',
-  'zephorin.wasm', 'manifest.webmanifest', 'icon.svg'];
+  'zephorin.wasm', 'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png',
+  'icon-maskable-512.png'];
 
 function escapeHtml(text) {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -59,6 +61,9 @@ function writeSourceArchive() {
 }
 
 for (const [dir, file, name = file] of kCopied) copyFileSync(join(dir, file), join(siteDir, name));
+// The site ships no source map, so xterm.js names none (a browser's tools would ask for it).
+const xterm = readFileSync(join(xtermDir, 'lib', 'xterm.js'), 'utf8');
+writeFileSync(join(siteDir, 'xterm.js'), xterm.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, '\n'));
 const sourceLink = writeSourceArchive()
   ? `<a href="${kSourceArchive}" download>Source code</a>` : '';
 const page = readFileSync(join(webDir, 'index.html'), 'utf8')

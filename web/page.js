@@ -21,7 +21,9 @@ const kRunningText = kTouch
   ? 'Tap the screen for the keyboard; the keys above give what it lacks.'
   : 'Ctrl+C breaks the run, or copies a selection; Ctrl+V pastes; Ctrl+T shows the key labels.';
 const kEndedText = 'The program has ended. Press any key to run it again.';
-const kAwayText = 'Keys do not reach the screen now: click anywhere on the page to type again.';
+const kAwayText = kTouch
+  ? 'Keys do not reach the screen now: tap the screen to type again.'
+  : 'Keys do not reach the screen now: Tab or Shift+Tab leads back to it.';
 
 const screenArea = document.getElementById('screen-area');
 const statusLine = document.getElementById('status');
@@ -32,6 +34,11 @@ const terminal = new Terminal({
   screenReaderMode: true,
 });
 terminal.open(document.getElementById('screen'));
+terminal.textarea.setAttribute('aria-describedby', 'screen-description');
+// The page tells what the screen shows row by row (below); the terminal's own live region
+// would run the rows together and repeat them.
+terminal.element.querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
+terminal.element.querySelector('.live-region')?.setAttribute('aria-live', 'off');
 
 const pageState = { ended: false, focused: false };
 
@@ -181,7 +188,21 @@ terminal.element.addEventListener('input', (event) => {
   keyBytesTyped(bytes);
 }, true);
 
+// The program has no use for the function keys; F6, the browser's key for the next part of
+// the window, leaves the screen for the page's controls.
+const helpOpen = document.getElementById('help-open');
+
+function leavesScreen(event) {
+  return event.code === 'F6' && !event.ctrlKey && !event.altKey && !event.shiftKey &&
+    !event.metaKey;
+}
+
 terminal.attachCustomKeyEventHandler((event) => {
+  if (leavesScreen(event)) {
+    event.preventDefault();
+    if (event.type === 'keydown') helpOpen.focus();
+    return false;
+  }
   if (event.type === 'keyup') textInput.keyDown = 'none';
   if (event.type === 'keydown') {
     textInput.keyDown = event.keyCode === kSoftKeyboardKey ? 'soft' : 'key';
@@ -240,7 +261,7 @@ terminal.element.addEventListener('dblclick', async () => {
 });
 
 const help = document.getElementById('help');
-document.getElementById('help-open').addEventListener('click', () => help.showModal());
+helpOpen.addEventListener('click', () => help.showModal());
 help.addEventListener('close', () => terminal.focus());
 
 const audio = { context: null };
@@ -278,16 +299,61 @@ function keyBytesTyped(data) {
 }
 terminal.onData(keyBytesTyped);
 
+// What a screen reader hears: whenever the program waits for a key, the rows that came
+// since it last waited, each as a paragraph of its own. The row being typed on is the
+// reader's own echo of the keys, heard once its prompt has been.
+const reader = { element: document.getElementById('reader'), heard: [] };
+
+function visibleRows() {
+  const buffer = terminal.buffer.active;
+  return Array.from({ length: terminal.rows },
+    (_, row) => buffer.getLine(buffer.viewportY + row).translateToString(true).trim());
+}
+
+// A screen that scrolled carries what was heard up with it.
+function scrolledHeard(heard, rows) {
+  let best = { shift: 0, matches: -1 };
+  for (let shift = 0; shift < rows.length; ++shift) {
+    const matches = rows.filter((row, index) => row !== '' && row === heard[index + shift])
+      .length;
+    if (matches > best.matches) best = { shift, matches };
+  }
+  return heard.slice(best.shift);
+}
+
+function announceRows() {
+  const rows = visibleRows();
+  const heard = scrolledHeard(reader.heard, rows);
+  const typedOn = terminal.buffer.active.cursorY;
+  const news = rows.filter((row, index) => row !== '' && row !== heard[index] &&
+    !(index === typedOn && heard[index]));
+  reader.heard = rows;
+  if (news.length === 0) return;
+  reader.element.replaceChildren(...news.map((row) => {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = row;
+    return paragraph;
+  }));
+}
+
+// Once the terminal shows all it got, at a wait without a time limit or the end of a run.
+function announceAtRest() {
+  if (output.pending > 0 || keys.bytes.length > 0) return;
+  if (pageState.ended || keys.waiter?.timer === null) announceRows();
+}
+
 const program = {
   terminalWrite: (bytes) => {
     // The first write is the whole first screen: the load time's end.
     if (performance.getEntriesByName('first-screen').length === 0) {
       performance.mark('first-screen');
+      keepSite();
     }
     output.pending += 1;
     terminal.write(bytes, () => {
       output.pending -= 1;
       keepCursorInView();
+      announceAtRest();
     });
   },
   readKeyBytes: (capacity, timeout) => new Promise((resolve) => {
@@ -299,12 +365,14 @@ const program = {
       }, timeout);
     }
     wakeWaiter();
+    announceAtRest();
   }),
   keyBytesWaiting: () => keys.bytes.length > 0,
   discardKeyBytes: () => { keys.bytes.length = 0; },
   programEnded: () => {
     pageState.ended = true;
     showStatus();
+    announceAtRest();
   },
 };
 
@@ -323,6 +391,14 @@ function fileFault() {
     'and open http://localhost:8000/ instead.');
 }
 
+// Each style sheet sets something the page shows without fail: the terminal's hides its
+// text area, the page's lays out the body.
+function styleSheetMissing() {
+  if (getComputedStyle(terminal.textarea).opacity !== '0') return 'xterm.css';
+  if (getComputedStyle(document.body).display !== 'flex') return 'page.css';
+  return null;
+}
+
 // Compiled once, so that every run after the first needs no network. Read whole, so
 // that a server that names the type wrongly serves it too.
 async function compileProgram() {
@@ -333,6 +409,12 @@ async function compileProgram() {
   }
   if (typeof createZephorin !== 'function') {
     return loadFault("The page's file zephorin.js did not load.", 'Reload the page.');
+  }
+  // A style sheet answered with something else (a server's error page) fires no error.
+  const styleless = styleSheetMissing();
+  if (styleless) {
+    return loadFault(`The page's file ${styleless} did not load as a style sheet.`,
+                     'Check the connection and reload the page.');
   }
   let response;
   try {
@@ -356,12 +438,23 @@ async function compileProgram() {
 const compiledProgram = compileProgram();
 const no87 = new URLSearchParams(location.search).get('NO87');
 
+// The browser keeps an undo history of every line typed into the terminal's text area, with
+// the nodes of each; the text area put back in its place forgets it.
+function forgetTypedLines() {
+  const textarea = terminal.textarea;
+  const focused = document.activeElement === textarea;
+  textarea.parentNode.insertBefore(textarea, textarea.nextSibling);
+  if (focused) terminal.focus();
+}
+
 async function startRun() {
   keys.bytes.length = 0;
   pageState.ended = false;
   const compiled = await compiledProgram;
   if (compiled === null) return;
   terminal.reset();
+  forgetTypedLines();
+  reader.heard = [];
   showStatus();
   createZephorin({
     ...program,
@@ -378,10 +471,21 @@ async function startRun() {
   });
 }
 
-if (location.protocol !== 'file:') {
-  navigator.serviceWorker?.register('service_worker.js').catch((error) => {
+// A new site's worker takes over from the one that served this visit: the page says so and
+// loads the new site on one press. Registered after the first screen, so that storing the
+// site does not share a slow network with the first load.
+function keepSite() {
+  const serviceWorker = navigator.serviceWorker;
+  if (location.protocol === 'file:' || !serviceWorker) return;
+  const served = serviceWorker.controller !== null;
+  serviceWorker.addEventListener('controllerchange', () => {
+    if (served) document.getElementById('update').hidden = false;
+  });
+  serviceWorker.register('service_worker.js').catch((error) => {
     console.warn(`the page will need the network on every visit: ${error.message}`);
   });
 }
+document.getElementById('update-reload').addEventListener('click', () => location.reload());
+
 terminal.focus();
 startRun();

@@ -28,15 +28,26 @@ export const kPhone = {
     'Chrome/120.0 Mobile Safari/537.36',
 };
 
-// A page that fails the test on any script error and on any request off the site; on a
-// phone when device is kPhone.
+// The same phone with its soft keyboard open, and a smaller one.
+export const kPhoneWithKeyboard = {
+  ...kPhone, viewport: { ...kPhone.viewport, height: 470 },
+};
+export const kSmallPhone = { ...kPhone, viewport: { ...kPhone.viewport, width: 320, height: 568 } };
+// A desktop window at 400 % zoom: 1280 by 720 pixels are 320 by 180 CSS pixels.
+export const kZoom400 = { viewport: { width: 320, height: 180, deviceScaleFactor: 4 } };
+
+// A page that fails the test on any script error, any request off the site and any
+// request the site does not answer; on a phone or at a zoom when device says so.
 export async function openPage(browser, url, device = null) {
   const page = await browser.newPage();
-  if (device) await page.emulate(device);
-  else await page.setViewport({ width: 1024, height: 640 });
+  if (device?.userAgent) await page.emulate(device);
+  else await page.setViewport(device?.viewport ?? { width: 1024, height: 640 });
   const origin = new URL(url).origin;
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`);
+  });
   page.on('request', (request) => {
     if (!request.url().startsWith(origin) && !request.url().startsWith('data:')) {
       problems.push(`request off the site: ${request.url()}`);

@@ -17,8 +17,9 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  cellColour, kPhone, launchBrowser, openPage, pressKeys, screenRows, serveFolder,
-  softKeyboardType, statusText, waitForEnd, waitForIdle, waitForRows,
+  cellColour, kPhone, kPhoneWithKeyboard, kSmallPhone, kZoom400, launchBrowser, openPage,
+  pressKeys, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd, waitForIdle,
+  waitForRows,
 } from './page_driver.mjs';
 
 const pageUrl = process.env.ZEPHORIN_PAGE_URL;
@@ -294,6 +295,17 @@ describe('a page that cannot run the program says why', () => {
     { what: 'a script error',
       act: (page) => page.addScriptTag({ content: "throw new Error('a test fault');" }),
       says: /hit an error: .*a test fault/ },
+    { what: "the terminal's style sheet missing", file: 'xterm.css', answer: { status: 404 },
+      says: /file xterm\.css did not load/ },
+    { what: "the terminal's style sheet answered with a web page", file: 'xterm.css',
+      answer: { status: 200, contentType: 'text/html', body: '<p>moved</p>' },
+      says: /file xterm\.css did not load/ },
+    { what: "the page's style sheet missing", file: 'page.css', answer: { status: 404 },
+      says: /file page\.css did not load/ },
+    { what: 'the terminal missing', file: 'xterm.js', answer: { status: 404 },
+      says: /file xterm\.js did not load/ },
+    { what: "the page's script missing", file: 'page.js', answer: { status: 404 },
+      says: /file page\.js did not load/ },
   ];
 
   for (const { what, url = () => pageUrl, file, answer, prepare, act, says } of kCases) {
@@ -447,34 +459,94 @@ describe('a screen reader and the keyboard', () => {
     await phone.close();
   });
 
-  test('the prompts, the entry, the refusal and the result are read out', async () => {
-    const page = await freshPage();
-    await pressKeys(page, ['x', ['Enter'], '100', ['Enter'], '30', ['Enter'], '15.5', ['Enter']]);
-    await waitForRows(page, (rows) => rows[23] === kClosing, 'the closing prompt');
-    await waitForIdle(page);
-    // The rows that assistive technology reads follow the screen within a second.
-    const kRead = [`${kDegrees}x`, 'Redo from start', `${kMinutes}30`,
-      '6 Hs.    42 Min.    1.032 Sec.', kClosing].map((text) => text.trim());
-    let missing;
-    for (let tries = 0; tries < 30; ++tries) {
-      const read = JSON.stringify(await page.accessibility.snapshot());
-      missing = kRead.filter((text) => !read.includes(text));
-      if (missing.length === 0) break;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    assert.deepEqual(missing, []);
-    await page.close();
-  });
+  test('each row is heard apart, each prompt once the program waits at it, nothing twice',
+    async () => {
+      const page = await freshPage();
+      await waitForIdle(page);
+      const trim = (texts) => texts.map((text) => text.trim());
+      assert.deepEqual(await page.$$eval('#reader p', (rows) => rows.map((row) => row.textContent)),
+        trim([kTitle, kEntryHeading, kDegrees]));
+      await page.evaluate(() => {
+        window.heard = [];
+        const reader = document.getElementById('reader');
+        new MutationObserver(() => heard.push(Array.from(reader.children, (row) => row.textContent)))
+          .observe(reader, { childList: true });
+      });
+      for (const entry of ['x', '100', '30', '15.5']) {
+        await pressKeys(page, [entry]);
+        await waitForIdle(page);
+        await pressKeys(page, [['Enter']]);
+        await waitForIdle(page);
+      }
+      assert.deepEqual(await page.evaluate(() => heard), [
+        ['Redo from start', kDegrees.trim()], [kMinutes.trim()], [kSeconds.trim()],
+        trim([kResultHeading, '          6 Hs.    42 Min.    1.032 Sec.', kClosing]),
+      ]);
 
-  test('the focus leaves the screen with a sign, and a click on the margin brings it back', async () => {
+      // In the accessibility tree: the screen's rows one by one (the terminal updates them
+      // within a second), and no live region but the page's own, its rows apart.
+      const text = (node) => (node.role === 'StaticText'
+        ? node.name : (node.children ?? []).map(text).join(''));
+      let nodes;
+      let rows;
+      for (let tries = 0; tries < 30; ++tries) {
+        const tree = await page.accessibility.snapshot({ interestingOnly: false });
+        nodes = [];
+        (function walk(node) { nodes.push(node); node.children?.forEach(walk); })(tree);
+        rows = nodes.filter((node) => node.role === 'listitem').map((node) => text(node).trim());
+        if (rows.includes(kClosing.trim())) break;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.deepEqual(rows.filter((row) => row !== ''), trim([kTitle, kEntryHeading,
+        `${kDegrees}x`, 'Redo from start', `${kDegrees}100`, `${kMinutes}30`,
+        `${kSeconds}15.5`, kResultHeading, '6 Hs.    42 Min.    1.032 Sec.', kClosing]));
+      const session = await page.createCDPSession();
+      const { nodes: axNodes } = await session.send('Accessibility.getFullAXTree');
+      const live = axNodes.filter((node) => !node.ignored && node.properties?.some((property) =>
+        property.name === 'live' && property.value.value !== 'off'));
+      assert.deepEqual(live.map((node) => node.role.value).sort(), ['log', 'status']);
+      const log = nodes.find((node) => node.role === 'log');
+      assert.deepEqual(log.children.map((node) => node.role), ['paragraph', 'paragraph', 'paragraph']);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+
+  test('F6 leaves the screen for the controls, Tab comes back, and the page says so', async () => {
     const page = await freshPage();
+    const focused = () => page.evaluate(() => (document.activeElement === terminal.textarea
+      ? 'screen' : document.activeElement.id || document.activeElement.tagName));
+    await pressKeys(page, ['5', ['F6']]);
+    assert.equal(await focused(), 'help-open');
+    const away = await statusText(page);
+    assert.match(away, /Tab/);
+    assert.doesNotMatch(away, /click/i);
+    await pressKeys(page, [['Shift', 'Tab']]);
+    assert.equal(await focused(), 'screen');
+    // Past the page's last control Tab comes round to the screen.
+    await pressKeys(page, [['F6']]);
+    const passed = [];
+    while (passed.length < 8 && await focused() !== 'screen') {
+      passed.push(await focused());
+      await pressKeys(page, [['Tab']]);
+    }
+    assert.equal(await focused(), 'screen', `focus went through ${passed}`);
+    // F6 reached neither the program nor its bell.
+    await pressKeys(page, ['7']);
+    assert.equal(await degreesEntry(page), `${kDegrees}57`);
+    assert.equal(await page.evaluate(() => window.bells), 0);
+
+    const session = await page.createCDPSession();
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    const screen = nodes.find((node) => node.role?.value === 'textbox' && !node.ignored);
+    assert.match(screen.description?.value ?? '', /F6 moves to the page's controls/);
+    assert.match(await page.$eval('#help', (element) => element.textContent),
+      /F6 moves the focus from the screen to the page's\s+controls/);
+
+    // A click on the margin brings the keys back as well.
     await page.evaluate(() => terminal.blur());
-    assert.match(await statusText(page), /click anywhere on the page/);
     await page.mouse.click(5, 5);
-    assert.equal(await page.evaluate(() => document.activeElement === terminal.textarea), true);
-    await pressKeys(page, ['3']);
-    assert.equal(await degreesEntry(page), `${kDegrees}3`);
-    assert.doesNotMatch(await statusText(page), /click anywhere/);
+    assert.equal(await focused(), 'screen');
+    assert.deepEqual(page.problems, []);
     await page.close();
   });
 
