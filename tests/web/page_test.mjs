@@ -440,6 +440,73 @@ describe('on a phone', () => {
   }
 });
 
+describe('small windows', () => {
+  // A sideways swipe or wheel over the page's heading must not move the page.
+  async function scrollsSideways(page) {
+    await page.mouse.move(20, 10);
+    await page.mouse.wheel({ deltaX: 300 });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return page.evaluate(() => scrollX);
+  }
+
+  for (const [size, device] of [['390 by 470', kPhoneWithKeyboard], ['320 by 568', kSmallPhone]]) {
+    test(`a ${size} phone (soft keyboard open): each touch key whole and 24 px or more`,
+      async () => {
+        const page = await freshPage('', device);
+        await page.screenshot({ path: join(artifacts, `phone-${size.replace(/ /g, '-')}.png`) });
+        const keys = await page.$$eval('#touch-keys button', (buttons) => buttons.map((button) => {
+          const { width, height } = button.getBoundingClientRect();
+          return { label: button.textContent, width, height,
+            cut: button.scrollWidth > button.clientWidth };
+        }));
+        assert.equal(keys.length, 12);
+        for (const key of keys) {
+          assert.ok(key.width >= 24 && key.height >= 24 && !key.cut, JSON.stringify(key));
+        }
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth),
+          device.viewport.width);
+        assert.equal(await scrollsSideways(page), 0);
+        await page.tap('#touch-keys [data-key="ctrl-c"]');
+        await waitForRows(page, (rows) => rows.includes('Hit any key to return to system'),
+          'the break from the touch key');
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+  }
+
+  test('at 400 % zoom the screen keeps its rows, scrolls into view and runs a dialogue',
+    async () => {
+      const page = await freshPage('', kZoom400);
+      await page.screenshot({ path: join(artifacts, 'zoom-400.png') });
+      const area = () => page.evaluate(() => {
+        const { top, bottom, height } = screenArea.getBoundingClientRect();
+        const row = terminal.element.querySelector('.xterm-screen').offsetHeight / 25;
+        return { height, row, shown: Math.min(bottom, innerHeight) - Math.max(top, 0) };
+      });
+      const before = await area();
+      assert.ok(before.height >= 10 * before.row, JSON.stringify(before));
+      // The wheel over the heading scrolls the page down to the screen.
+      await page.mouse.move(20, 10);
+      await page.mouse.wheel({ deltaY: 1000 });
+      await page.waitForFunction(() => scrollY > 0);
+      const scrolled = await area();
+      assert.ok(scrolled.shown >= 0.6 * 180, JSON.stringify(scrolled));
+      // Typing keeps the row typed on in the window.
+      await pressKeys(page, ['45']);
+      await waitForIdle(page);
+      const cursor = await page.evaluate(() => {
+        const { top, bottom } = terminal.textarea.getBoundingClientRect();
+        return { top, bottom };
+      });
+      assert.ok(cursor.top >= 0 && cursor.bottom <= 180, JSON.stringify(cursor));
+      assert.equal(await degreesEntry(page), `${kDegrees}45`);
+      await page.screenshot({ path: join(artifacts, 'zoom-400-typed.png') });
+      assert.equal(await scrollsSideways(page), 0);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+});
+
 describe('a screen reader and the keyboard', () => {
   async function seriousViolations(page) {
     await page.addScriptTag({ path: axeScript });
@@ -565,6 +632,101 @@ describe('a screen reader and the keyboard', () => {
   });
 });
 
+describe('the load and what the site holds', () => {
+  test('no script holds up the first paint, the program comes beside the scripts, and ' +
+    'storing the site waits for the first screen', async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.setViewport({ width: 1024, height: 640 });
+      await page.setRequestInterception(true);
+      const held = new Map();
+      const requested = [];
+      page.on('request', (request) => {
+        const file = new URL(request.url()).pathname.split('/').pop();
+        requested.push(file);
+        if (file === 'xterm.js' || file === 'zephorin.wasm') held.set(file, request);
+        else request.continue();
+      });
+      const until = async (what, check) => {
+        const deadline = Date.now() + 10000;
+        while (!check()) {
+          if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+      };
+      const loaded = page.goto(pageUrl, { waitUntil: 'load' });
+      await until('the requests for the terminal and the program',
+        () => held.has('xterm.js') && held.has('zephorin.wasm'));
+      await page.waitForFunction(
+        () => performance.getEntriesByName('first-contentful-paint').length > 0);
+      held.get('xterm.js').continue();
+      await page.waitForFunction(() => typeof keepSite === 'function');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.ok(!requested.includes('service_worker.js'), `requested: ${requested}`);
+      held.get('zephorin.wasm').continue();
+      await loaded;
+      await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      assert.equal(requested.filter((file) => file === 'zephorin.wasm').length, 1,
+        `requested: ${requested}`);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('PNG icons, a dark colour scheme, and no file named that the site lacks', async () => {
+    const page = await freshPage();
+    const icons = await page.evaluate(async () => {
+      const manifest = await (await fetch('manifest.webmanifest')).json();
+      return Promise.all(manifest.icons.filter((icon) => icon.type === 'image/png')
+        .map(async (icon) => {
+          const image = await createImageBitmap(await (await fetch(icon.src)).blob());
+          return `${icon.sizes} ${icon.purpose}: ${image.width}x${image.height}`;
+        }));
+    });
+    assert.deepEqual(icons.sort(), ['192x192 any: 192x192', '512x512 any: 512x512',
+      '512x512 maskable: 512x512']);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement)
+      .colorScheme), 'dark');
+    assert.equal(await page.$eval('meta[name="color-scheme"]', (meta) => meta.content), 'dark');
+    // A browser's tools ask for the source maps that the scripts and style sheets name.
+    for (const file of readdirSync(siteDir).filter((name) => /\.(js|css)$/.test(name))) {
+      for (const [, named] of readFileSync(join(siteDir, file), 'utf8')
+        .matchAll(/sourceMappingURL=(\S+)/g)) {
+        assert.ok(readdirSync(siteDir).includes(named), `${file} names ${named}`);
+      }
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a hundred dialogues run again and again leave no nodes behind', async () => {
+    const page = await freshPage();
+    const session = await page.createCDPSession();
+    const nodes = async () => {
+      for (let collections = 0; collections < 3; ++collections) {
+        await session.send('HeapProfiler.collectGarbage');
+      }
+      return (await session.send('Memory.getDOMCounters')).nodes;
+    };
+    const before = await nodes();
+    for (let dialogue = 0; dialogue < 100; ++dialogue) {
+      await pressKeys(page, ['1\r2\r3\r']);
+      await waitForIdle(page);
+      await pressKeys(page, [['Enter']]);
+      await waitForEnd(page);
+      await pressKeys(page, [' ']);
+      await waitForIdle(page);
+    }
+    const after = await nodes();
+    // Some text of the status line and the rows may be waiting for the next collection.
+    assert.ok(after - before < 20, `${before} nodes before, ${after} after`);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
 describe('without the network', () => {
   test('a reload runs the stored site, which a phone can install', async () => {
     const page = await freshPage('?NO87=');
@@ -581,7 +743,7 @@ describe('without the network', () => {
     await page.close();
   });
 
-  test('a site built anew replaces the stored one from the next visit on', async () => {
+  test('the visit after the site is built anew offers it at once, on one press', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'zephorin-site-'));
     cpSync(siteDir, folder, { recursive: true });
     // Files a day old, as on a server: the browser's own cache then takes them as fresh.
@@ -598,14 +760,18 @@ describe('without the network', () => {
       const made = spawnSync('node', [join(sourceDir, 'web/make_site.mjs'), sourceDir,
         join(sourceDir, 'web/node_modules/@xterm/xterm'), folder, 'next'], { encoding: 'utf8' });
       assert.equal(made.status, 0, made.stderr);
-      // This visit still runs the stored site, and the browser finds the new one.
+      // The next visit finds the new site and says so, or runs it already.
       await page.reload({ waitUntil: 'load' });
-      const deadline = Date.now() + 10000;
-      let stores = [oldStore];
-      while (stores.includes(oldStore) && Date.now() < deadline) {
-        await new Promise((done) => setTimeout(done, 100));
-        stores = await page.evaluate(() => caches.keys());
+      const version = () => page.$eval('#version', (element) => element.textContent);
+      await page.waitForFunction(() => !document.getElementById('update').hidden ||
+        document.getElementById('version').textContent.endsWith('next'), { timeout: 10000 });
+      if (await version() !== 'zephorin next') {
+        await page.screenshot({ path: join(artifacts, 'new-version.png') });
+        await Promise.all([page.waitForNavigation({ waitUntil: 'load' }),
+          page.click('#update-reload')]);
       }
+      assert.equal(await version(), 'zephorin next');
+      const stores = await page.evaluate(() => caches.keys());
       assert.equal(stores.length, 1, `the stores: ${stores}`);
       assert.notEqual(stores[0], oldStore);
       // From the next visit on the new site runs, without the network too.
