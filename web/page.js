@@ -126,7 +126,7 @@ document.addEventListener('click', (event) => {
   terminal.focus();
 });
 
-// Keys the program makes no use of stay the browser's: plain function keys (reload,
+// Keys the program makes no use of stay the browser's: plain function keys but F6 (reload,
 // full screen, developer tools), Ctrl+Shift with a letter, Ctrl with the digits that
 // switch tabs or reset the zoom, Ctrl+= (zoom), Alt with keys that are not a letter,
 // a top-row digit, minus, equals or a function key (history), and the system key.
@@ -344,14 +344,14 @@ function announceAtRest() {
 
 const program = {
   terminalWrite: (bytes) => {
-    // The first write is the whole first screen: the load time's end.
-    if (performance.getEntriesByName('first-screen').length === 0) {
-      performance.mark('first-screen');
-      keepSite();
-    }
     output.pending += 1;
     terminal.write(bytes, () => {
       output.pending -= 1;
+      // The first write is the whole first screen, its prompt included: the load's end.
+      if (performance.getEntriesByName('first-screen').length === 0) {
+        performance.mark('first-screen');
+        keepSite();
+      }
       keepCursorInView();
       announceAtRest();
     });

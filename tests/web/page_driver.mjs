@@ -1,6 +1,7 @@
 // Drives the page in Debian's chromium without a head: launching, reading the page's
 // terminal buffer, waiting for what the program shows, pressing keys.
 import { readFile, stat } from 'node:fs';
+import { gzipSync } from 'node:zlib';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { extname, join, resolve, sep } from 'node:path';
@@ -146,9 +147,13 @@ const kContentTypes = {
   '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
 };
 
+// Compressed by servers that compress, as common static hosts do: text and the program.
+const kCompressed = new Set(['.html', '.js', '.css', '.svg', '.wasm', '.webmanifest']);
+
 // A folder served as the site is, on a free port of the loopback; its files are read
-// at every request, so that what is put there later is served from then on.
-export async function serveFolder(folder) {
+// at every request, so that what is put there later is served from then on. With
+// compress, a browser that takes gzip gets it.
+export async function serveFolder(folder, { compress = false } = {}) {
   const root = resolve(folder);
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
@@ -160,11 +165,15 @@ export async function serveFolder(folder) {
       readFile(file, (error, bytes) => {
         if (error) return refuse(404);
         // A date, as file servers send, lets the browser keep the file in its own cache.
-        response.writeHead(200, {
+        const headers = {
           'Content-Type': kContentTypes[extname(file)] ?? 'application/octet-stream',
           'Last-Modified': facts.mtime.toUTCString(),
-        });
-        response.end(bytes);
+        };
+        const gzip = compress && kCompressed.has(extname(file)) &&
+          /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
+        if (gzip) Object.assign(headers, { 'Content-Encoding': 'gzip', Vary: 'Accept-Encoding' });
+        response.writeHead(200, headers);
+        response.end(gzip ? gzipSync(bytes) : bytes);
       });
     });
   });
