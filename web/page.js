@@ -479,7 +479,7 @@ function keepSite() {
   if (location.protocol === 'file:' || !serviceWorker) return;
   const served = serviceWorker.controller !== null;
   serviceWorker.addEventListener('controllerchange', () => {
-    if (served) document.getElementById('update').hidden = false;
+    if (served) document.getElementById('update-offer').hidden = false;
   });
   serviceWorker.register('service_worker.js').catch((error) => {
     console.warn(`the page will need the network on every visit: ${error.message}`);

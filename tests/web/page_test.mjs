@@ -571,7 +571,8 @@ describe('a screen reader and the keyboard', () => {
       const { nodes: axNodes } = await session.send('Accessibility.getFullAXTree');
       const live = axNodes.filter((node) => !node.ignored && node.properties?.some((property) =>
         property.name === 'live' && property.value.value !== 'off'));
-      assert.deepEqual(live.map((node) => node.role.value).sort(), ['log', 'status']);
+      // The rows, the status line and the offer of a new version.
+      assert.deepEqual(live.map((node) => node.role.value).sort(), ['log', 'status', 'status']);
       const log = nodes.find((node) => node.role === 'log');
       assert.deepEqual(log.children.map((node) => node.role), ['paragraph', 'paragraph', 'paragraph']);
       assert.deepEqual(page.problems, []);
@@ -763,7 +764,7 @@ describe('without the network', () => {
       // The next visit finds the new site and says so, or runs it already.
       await page.reload({ waitUntil: 'load' });
       const version = () => page.$eval('#version', (element) => element.textContent);
-      await page.waitForFunction(() => !document.getElementById('update').hidden ||
+      await page.waitForFunction(() => !document.getElementById('update-offer').hidden ||
         document.getElementById('version').textContent.endsWith('next'), { timeout: 10000 });
       if (await version() !== 'zephorin next') {
         await page.screenshot({ path: join(artifacts, 'new-version.png') });
