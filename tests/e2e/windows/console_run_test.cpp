@@ -38,7 +38,7 @@ void WaitUntilKeysArrive(ConsoleRun& run) {
 ConsoleRun Start(int rows = 25, int columns = 80) {
   ConsoleRun run{StartOnPty(rows, columns)};
   tcgetattr(run.pty.master, &run.modes_before);
-  EXPECT_TRUE(ReadPtyUntil(run.pty, Landmark(kDegreesPrompt) + " ", 30s));
+  EXPECT_TRUE(ReadPtyUntil(run.pty, "grados..... ", 30s));
   ReadPtyQuiet(run.pty, 300ms);
   WaitUntilKeysArrive(run);
   return run;
