@@ -27,6 +27,7 @@ using DialogueValue = float DialogueValues::*;
 
 enum class Call : std::uint8_t { Clear, Colour, Print, Number, Ask, Convert, ZeroEntries };
 
+// One step of the dialogue; what its call does not use keeps its default.
 struct Step {
   Call call;
   CountedText text = kEmptyText;
@@ -38,29 +39,29 @@ struct Step {
 constexpr int kYellow = 14;
 constexpr int kLightGrey = 7;
 
-constexpr Step kClear = {Call::Clear};
-constexpr Step kEmptyLine = {Call::Print, kEmptyText, ItemEnd::EndOfLine};
-constexpr Step kZeroEntries = {Call::ZeroEntries};
-constexpr Step kConvert = {Call::Convert};
+constexpr Step kClear = {.call = Call::Clear};
+constexpr Step kEmptyLine = {.call = Call::Print, .end = ItemEnd::EndOfLine};
+constexpr Step kZeroEntries = {.call = Call::ZeroEntries};
+constexpr Step kConvert = {.call = Call::Convert};
 
 constexpr Step Colour(int colour) {
-  return {Call::Colour, kEmptyText, ItemEnd::Semicolon, colour};
+  return {.call = Call::Colour, .colour = colour};
 }
 
 constexpr Step Line(CountedText text) {
-  return {Call::Print, text, ItemEnd::EndOfLine};
+  return {.call = Call::Print, .text = text, .end = ItemEnd::EndOfLine};
 }
 
 constexpr Step Item(CountedText text) {
-  return {Call::Print, text, ItemEnd::Semicolon};
+  return {.call = Call::Print, .text = text};
 }
 
 constexpr Step Number(DialogueValue value) {
-  return {Call::Number, kEmptyText, ItemEnd::Semicolon, 0, value};
+  return {.call = Call::Number, .value = value};
 }
 
 constexpr Step Ask(CountedText prompt, DialogueValue target) {
-  return {Call::Ask, prompt, ItemEnd::EndOfLine, 0, target};
+  return {.call = Call::Ask, .text = prompt, .value = target};
 }
 
 // The whole dialogue, one row per step in calling order.
