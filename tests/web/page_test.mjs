@@ -30,13 +30,32 @@ const axeScript = createRequire(new URL('../../web/package.json', import.meta.ur
   .resolve('axe-core/axe.min.js');
 const readme = readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
 
-const kTitle = '          CONVERSION LONGITUD DE GRADOS A HORAS';
-const kEntryHeading = '          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO';
-const kResultHeading = '          VALOR EN HORAS, MINUTOS y SEGUNDOS DE TIEMPO';
-const kDegrees = '          grados..... ';
-const kMinutes = '          minutos.... ';
-const kSeconds = '          segundos... ';
-const kClosing = '                          press ENTER to finish';
+// The program's texts, read from the one place that holds them.
+const programTexts = ['hpp', 'cpp'].map((suffix) => readFileSync(
+  new URL(`../../src/console/screen_texts.${suffix}`, import.meta.url), 'utf8')).join('\n');
+function programText(pattern) {
+  const found = programTexts.match(new RegExp(pattern + ' "([^"]*)"'));
+  assert.ok(found, `no text for ${pattern}`);
+  return found[1];
+}
+const screenText = (name) => programText(`constexpr CountedText ${name} =`);
+const catalogueText = (group, number) =>
+  programText(`\\{Key\\(MessageGroup::${group}, ${number}\\),`);
+// A screen row keeps no trailing spaces.
+const kTitle = screenText('kTitle').trimEnd();
+const kEntryHeading = screenText('kEntryHeading').trimEnd();
+const kResultHeading = screenText('kResultHeading').trimEnd();
+const kDegrees = screenText('kDegreesPrompt');
+const kMinutes = screenText('kMinutesPrompt');
+const kSeconds = screenText('kSecondsPrompt');
+const kClosing = screenText('kClosingPrompt');
+const kRedoFromStart = catalogueText('ReportText', 0);
+const kReturnPrompt = catalogueText('ReportText', 7);
+const kBreak = catalogueText('ReportText', 13);
+// The result row for the numbers in their display form (' 3 ').
+const resultLine = (hours, minutes, seconds) => screenText('kResultLeadIn') + hours +
+  screenText('kHoursUnit') + minutes + screenText('kMinutesUnit') + seconds +
+  screenText('kSecondsUnit');
 const kBrightYellow = 11;
 const kLightGrey = 7;
 
@@ -80,9 +99,9 @@ describe('a whole run', () => {
     await page.screenshot({ path: join(artifacts, 'result.png') });
     assert.deepEqual(rows.slice(0, 24), [
       '', '', '', '', '', kTitle, '', '', kEntryHeading, '',
-      `${kDegrees}abc`, '', 'Redo from start', `${kDegrees}45`, `${kMinutes}30`,
+      `${kDegrees}abc`, '', kRedoFromStart, `${kDegrees}45`, `${kMinutes}30`,
       `${kSeconds}15`, '', '', kResultHeading, '',
-      '          3 Hs.    2 Min.    1 Sec.', '', '', kClosing,
+      resultLine(' 3 ', ' 2 ', ' 1 '), '', '', kClosing,
     ]);
     assert.equal(await cellColour(page, 6, 11), kBrightYellow);
     assert.ok([kLightGrey, -1].includes(await cellColour(page, 9, 11)));
@@ -91,7 +110,7 @@ describe('a whole run', () => {
 
     await pressKeys(page, [['Enter']]);
     await waitForEnd(page);
-    assert.equal(resultRow(await screenRows(page)), '          3 Hs.    2 Min.    1 Sec.');
+    assert.equal(resultRow(await screenRows(page)), resultLine(' 3 ', ' 2 ', ' 1 '));
 
     // Loaded once, the page runs again without the network.
     await page.setOfflineMode(true);
@@ -107,10 +126,10 @@ describe('a whole run', () => {
   test('Ctrl+C breaks the run and the next key after the prompt ends it', async () => {
     const page = await freshPage();
     await pressKeys(page, ['12', ['Home'], ['Control', 'c']]);
-    const rows = await waitForRows(page, (rows) => rows.includes('Hit any key to return to system'),
+    const rows = await waitForRows(page, (rows) => rows.includes(kReturnPrompt),
       'the return prompt');
-    assert.equal(rows[10], `${kDegrees}12*Break*`);
-    assert.equal(rows[11], 'Hit any key to return to system');
+    assert.equal(rows[10], `${kDegrees}12${kBreak}`);
+    assert.equal(rows[11], kReturnPrompt);
     assert.doesNotMatch(await statusText(page), /ended/);
     // A key typed during the short pause before the wait is dropped.
     await waitForIdle(page);
@@ -128,7 +147,7 @@ describe('a whole run', () => {
     await pressKeys(page, ['100', ['Enter'], '0', ['Enter'], '0', ['Enter'], ['Enter']]);
     await waitForEnd(page);
     const rows = await screenRows(page);
-    assert.equal(resultRow(rows), '          6 Hs.    39 Min.    59.999 Sec.');
+    assert.equal(resultRow(rows), resultLine(' 6 ', ' 39 ', ' 59.999 '));
     assert.ok(rows.every((row) => !row.includes('hola')));
     assert.equal(await page.evaluate(() => window.bells), 0);
     assert.deepEqual(page.problems, []);
@@ -379,7 +398,7 @@ describe('copy and paste', () => {
     await page.evaluate(() => navigator.clipboard.writeText('100\n30\r\n15.5\n'));
     await pressChord(['Control', 'v'], 'paste');
     const rows = await waitForRows(page, (rows) => rows.includes(kClosing), 'the closing prompt');
-    assert.equal(resultRow(rows), '          6 Hs.    42 Min.    1.032 Sec.');
+    assert.equal(resultRow(rows), resultLine(' 6 ', ' 42 ', ' 1.032 '));
     assert.deepEqual(page.problems, []);
   });
 });
@@ -467,7 +486,7 @@ describe('small windows', () => {
           device.viewport.width);
         assert.equal(await scrollsSideways(page), 0);
         await page.tap('#touch-keys [data-key="ctrl-c"]');
-        await waitForRows(page, (rows) => rows.includes('Hit any key to return to system'),
+        await waitForRows(page, (rows) => rows.includes(kReturnPrompt),
           'the break from the touch key');
         assert.deepEqual(page.problems, []);
         await page.close();
@@ -546,8 +565,8 @@ describe('a screen reader and the keyboard', () => {
         await waitForIdle(page);
       }
       assert.deepEqual(await page.evaluate(() => heard), [
-        ['Redo from start', kDegrees.trim()], [kMinutes.trim()], [kSeconds.trim()],
-        trim([kResultHeading, '          6 Hs.    42 Min.    1.032 Sec.', kClosing]),
+        [kRedoFromStart, kDegrees.trim()], [kMinutes.trim()], [kSeconds.trim()],
+        trim([kResultHeading, resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing]),
       ]);
 
       // In the accessibility tree: the screen's rows one by one (the terminal updates them
@@ -565,8 +584,8 @@ describe('a screen reader and the keyboard', () => {
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
       assert.deepEqual(rows.filter((row) => row !== ''), trim([kTitle, kEntryHeading,
-        `${kDegrees}x`, 'Redo from start', `${kDegrees}100`, `${kMinutes}30`,
-        `${kSeconds}15.5`, kResultHeading, '6 Hs.    42 Min.    1.032 Sec.', kClosing]));
+        `${kDegrees}x`, kRedoFromStart, `${kDegrees}100`, `${kMinutes}30`,
+        `${kSeconds}15.5`, kResultHeading, resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing]));
       const session = await page.createCDPSession();
       const { nodes: axNodes } = await session.send('Accessibility.getFullAXTree');
       const live = axNodes.filter((node) => !node.ignored && node.properties?.some((property) =>
