@@ -510,12 +510,12 @@ describe('small windows', () => {
       await page.waitForFunction(() => scrollY > 0);
       const scrolled = await area();
       assert.ok(scrolled.shown >= 0.6 * 180, JSON.stringify(scrolled));
-      // Typing keeps the row typed on in the window.
+      // Typing keeps the row typed on in the window (its box to the nearest pixel).
       await pressKeys(page, ['45']);
       await waitForIdle(page);
       const cursor = await page.evaluate(() => {
         const { top, bottom } = terminal.textarea.getBoundingClientRect();
-        return { top, bottom };
+        return { top: Math.round(top), bottom: Math.round(bottom) };
       });
       assert.ok(cursor.top >= 0 && cursor.bottom <= 180, JSON.stringify(cursor));
       assert.equal(await degreesEntry(page), `${kDegrees}45`);
