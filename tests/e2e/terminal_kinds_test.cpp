@@ -211,6 +211,17 @@ TEST(TerminalKinds, NoEntryIsReadWhenNeitherStreamIsATerminal) {
   EXPECT_NE(ReadFile(output).find("          3 Hs.    2 Min.    1 Sec."), std::string::npos);
 }
 
+// Every SGR in the bytes is the reset: no colour is ever set.
+void ExpectOnlyTheResetSgr(const std::string& output) {
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 2)) {
+    const std::size_t end = output.find_first_not_of("0123456789;?", at + 2);
+    if (end != std::string::npos && output[end] == 'm') {
+      EXPECT_EQ(output.substr(at, end - at + 1), "\x1b[0m");
+    }
+  }
+}
+
 // vt100 and vt220 have no colours: the only SGR sent is the reset.
 TEST(TerminalKinds, NoColourSequencesWithoutColours) {
   for (const char* entry : {"vt100", "vt220"}) {
@@ -221,13 +232,7 @@ TEST(TerminalKinds, NoColourSequencesWithoutColours) {
     EXPECT_EQ(terminal.errors, "");
     EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), "          grados..... 12");
     EXPECT_EQ(EndRun(run), 0);
-    for (std::size_t at = run.output.find("\x1b["); at != std::string::npos;
-         at = run.output.find("\x1b[", at + 2)) {
-      const std::size_t end = run.output.find_first_not_of("0123456789;?", at + 2);
-      if (end != std::string::npos && run.output[end] == 'm') {
-        EXPECT_EQ(run.output.substr(at, end - at + 1), "\x1b[0m");
-      }
-    }
+    ExpectOnlyTheResetSgr(run.output);
   }
 }
 
@@ -307,13 +312,7 @@ TEST(TerminalKinds, NoColorShowsTheSameRunInTheTerminalsOwnColours) {
       }
     }
     EXPECT_EQ(plain.output.find("\x1b]"), std::string::npos) << "no operating system command";
-    for (std::size_t at = plain.output.find("\x1b["); at != std::string::npos;
-         at = plain.output.find("\x1b[", at + 2)) {
-      const std::size_t end = plain.output.find_first_not_of("0123456789;?", at + 2);
-      if (end != std::string::npos && plain.output[end] == 'm') {
-        EXPECT_EQ(plain.output.substr(at, end - at + 1), "\x1b[0m");
-      }
-    }
+    ExpectOnlyTheResetSgr(plain.output);
   }
 }
 
