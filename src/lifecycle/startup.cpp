@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "arithmetic/fpu.hpp"
+#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
 #include "dialogue/conversion_dialogue.hpp"
 #include "display/video.hpp"
-#include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "lifecycle/message_catalogue.hpp"
 #include "lifecycle/no87.hpp"
