@@ -1,0 +1,68 @@
+# Fails on an #include of src/ that runs against the map: every file belongs to a room
+# (a folder of src/, a system folder of src/platform/, or main.cpp), and may include
+# from its own room and from the rooms that its row of doc/architecture.md's table
+# names in backticks, each with its slash, under "depends on". A room with no row
+# fails too.
+# Usage: cmake -DSOURCE_DIR=<top of the tree> -P RoomDependencies.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(room_of path out)
+  string(REPLACE "/" ";" parts "${path}")
+  list(LENGTH parts depth)
+  list(GET parts 0 top)
+  if(depth EQUAL 1)
+    set(room "${top}")
+  elseif(top STREQUAL "platform" AND depth GREATER 2)
+    list(GET parts 1 system)
+    set(room "platform/${system}")
+  else()
+    set(room "${top}")
+  endif()
+  set(${out} "${room}" PARENT_SCOPE)
+endfunction()
+
+# The map's rows: | `room/` | what it holds | `room/`, `room/` ... |
+file(STRINGS "${SOURCE_DIR}/doc/architecture.md" rows REGEX "^\\| `[a-z_./]+` \\|")
+set(rooms "")
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^\\| `([a-z_./]+)`" _ "${row}")
+  string(REGEX REPLACE "/$" "" room "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "[^|]*\\|$" depends "${row}")
+  string(REGEX MATCHALL "`[a-z_]+(/[a-z_]+)?/`" named "${depends}")
+  set(allowed "")
+  foreach(name IN LISTS named)
+    string(REGEX REPLACE "^`(.*)/`$" "\\1" name "${name}")
+    list(APPEND allowed "${name}")
+  endforeach()
+  list(APPEND rooms "${room}")
+  set("allowed_${room}" "${allowed}")
+endforeach()
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.cpp"
+     "${SOURCE_DIR}/src/*.hpp")
+set(wrong "")
+foreach(source IN LISTS sources)
+  room_of("${source}" room)
+  if(NOT room IN_LIST rooms)
+    list(APPEND wrong "src/${source}: its room ${room} has no row on the map")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/src/${source}" includes REGEX "^#include \"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+    room_of("${included}" target)
+    if(NOT target STREQUAL room AND NOT target IN_LIST "allowed_${room}")
+      list(APPEND wrong "src/${source}: includes ${included}, but ${room} does not depend on ${target}")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH sources count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no sources found under ${SOURCE_DIR}/src")
+endif()
+if(wrong)
+  list(JOIN wrong "\n" report)
+  message(FATAL_ERROR "includes against the map (doc/architecture.md):\n${report}")
+endif()
+message(STATUS "${count} files of src/ include only along the map's arrows")
