@@ -1,8 +1,8 @@
 # Fails on an #include of src/ that runs against the map: every file belongs to a room
 # (a folder of src/, a system folder of src/platform/, or main.cpp), and may include
 # from its own room and from the rooms that its row of doc/architecture.md's table
-# names in backticks, each with its slash, under "depends on". A room with no row
-# fails too.
+# names in backticks, each with its slash, under "depends on". A room with no row, or
+# with two, fails too.
 # Usage: cmake -DSOURCE_DIR=<top of the tree> -P RoomDependencies.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -34,6 +34,9 @@ foreach(row IN LISTS rows)
     string(REGEX REPLACE "^`(.*)/`$" "\\1" name "${name}")
     list(APPEND allowed "${name}")
   endforeach()
+  if(room IN_LIST rooms)
+    message(FATAL_ERROR "doc/architecture.md gives the room ${room} two rows")
+  endif()
   list(APPEND rooms "${room}")
   set("allowed_${room}" "${allowed}")
 endforeach()
