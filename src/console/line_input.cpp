@@ -10,7 +10,6 @@
 #include "display/video.hpp"
 #include "lifecycle/message_catalogue.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/screen.hpp"
 
 namespace {
 
