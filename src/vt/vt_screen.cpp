@@ -47,7 +47,3 @@ void RedrawDisplay() {
   screen.renderer_reset = true;
   FlushDisplay();
 }
-
-void SoundBell() {
-  NoteBell();
-}
