@@ -59,7 +59,3 @@ void RedrawDisplay() {
   screen.renderer_reset = true;
   FlushDisplay();
 }
-
-void SoundBell() {
-  NoteBell();
-}

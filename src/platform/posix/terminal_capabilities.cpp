@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "display/video.hpp"
 #include "platform/environment.hpp"
 #include "platform/posix/terminal_entry.hpp"
 
@@ -125,29 +124,29 @@ bool SpeaksAnsi(const char* format, const AnsiForm& ansi) {
   const char final_byte = ansi.final_byte;
   switch (ansi.parameters) {
     case Given::Position:
-      for (int row = 0; row < kDisplayMaxRows; ++row) {
-        for (int column = 0; column < kDisplayMaxColumns; ++column) {
+      for (int row = 0; row < kRenderedMaxRows; ++row) {
+        for (int column = 0; column < kRenderedMaxColumns; ++column) {
           if (!Expands(format, {row, column}, Csi({row + 1, column + 1}, final_byte))) return false;
         }
       }
       return true;
     case Given::Region:
-      for (int bottom = 0; bottom < kDisplayMaxRows; ++bottom) {
+      for (int bottom = 0; bottom < kRenderedMaxRows; ++bottom) {
         if (!Expands(format, {0, bottom}, Csi({1, bottom + 1}, final_byte))) return false;
       }
       return true;
     case Given::Place:
-      for (int place = 0; place < kDisplayMaxColumns; ++place) {
+      for (int place = 0; place < kRenderedMaxColumns; ++place) {
         if (!Expands(format, {place}, Csi({place + 1}, final_byte))) return false;
       }
       return true;
     case Given::Count:
-      for (int count = 1; count <= kDisplayMaxColumns; ++count) {
+      for (int count = 1; count <= kRenderedMaxColumns; ++count) {
         if (!Expands(format, {count}, Csi({count}, final_byte))) return false;
       }
       return true;
     case Given::Repeat:
-      for (int count = 2; count <= kDisplayMaxColumns; ++count) {
+      for (int count = 2; count <= kRenderedMaxColumns; ++count) {
         std::string wanted = "x";
         wanted += Csi({count - 1}, final_byte);
         if (!Expands(format, {'x', count}, wanted)) return false;

@@ -3,6 +3,7 @@
 // through the console, the bell rung as a control character.
 #include "platform/screen.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct ScreenState {
   COORD cursor = {-1, -1};
   CONSOLE_CURSOR_INFO cursor_info = {0, FALSE};
   bool cursor_info_set = false;
-  int bells = 0;
+  std::uint32_t bells_rung = 0;  // the display memory's count at the last flush
 };
 ScreenState screen;
 
@@ -98,12 +99,14 @@ void PlaceCursor(HANDLE output) {
 }
 
 void RingBells(HANDLE output) {
+  std::uint32_t bells = Display().bells - screen.bells_rung;
+  screen.bells_rung = Display().bells;
   static constexpr wchar_t kBells[] = L"\a\a\a\a\a\a\a\a";
-  while (screen.bells > 0) {
-    const int count = screen.bells < 8 ? screen.bells : 8;
+  while (bells > 0) {
+    const std::uint32_t count = bells < 8 ? bells : 8;
     DWORD written = 0;
-    WriteConsoleW(output, kBells, static_cast<DWORD>(count), &written, nullptr);
-    screen.bells -= count;
+    WriteConsoleW(output, kBells, count, &written, nullptr);
+    bells -= count;
   }
 }
 
@@ -120,6 +123,8 @@ void FlushDisplay() {
     DrawChanges(output);
   }
   PlaceCursor(output);
+  // The rows that moved in a scroll are rewritten with the rest of the changes, in the
+  // same one write.
   RingBells(output);
 }
 
@@ -127,10 +132,3 @@ void RedrawDisplay() {
   screen.drawn = false;
   FlushDisplay();
 }
-
-void SoundBell() {
-  ++screen.bells;
-}
-
-// The rows that moved are rewritten with the rest of the changes, in the same one write.
-void NoteTextAreaScrolled() {}

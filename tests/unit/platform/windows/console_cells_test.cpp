@@ -5,7 +5,7 @@
 namespace {
 
 DisplayMemory BlankDisplay() {
-  DisplayMemory display = {80, 25, {}, 1, 1, false, CursorShape::Normal};
+  DisplayMemory display = {80, 25, {}, 1, 1, false, CursorShape::Normal, 0, 0};
   for (auto& row : display.cells) {
     for (DisplayCell& cell : row) cell = {' ', 7};
   }
