@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/environment.hpp"
 #include "platform/posix/terminal_entry.hpp"
 
 extern "C" {
@@ -267,7 +267,7 @@ bool TerminalUsesUtf8() {
   static const bool utf8 = [] {
     // The first of these that is set names the locale of the character set.
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* name = std::getenv(variable);
+      const char* name = EnvironmentValue(variable);
       if (name == nullptr || *name == '\0') continue;
       if (NameSaysUtf8(name)) return true;
       break;
@@ -279,7 +279,7 @@ bool TerminalUsesUtf8() {
 }
 
 TerminalCapabilities ReadTerminalCapabilities(const char* term) {
-  if (term == nullptr) term = std::getenv("TERM");
+  if (term == nullptr) term = EnvironmentValue("TERM");
   TerminalCapabilities found = term == nullptr || *term == '\0'
                                    ? XtermCapabilities()
                                    : FromValidEntry(unibi_from_term(term));

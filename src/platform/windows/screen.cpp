@@ -4,9 +4,11 @@
 #include "platform/screen.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "display/video.hpp"
+#include "platform/environment.hpp"
 #include "platform/windows/console.hpp"
 #include "platform/windows/console_cells.hpp"
 
@@ -28,6 +30,13 @@ struct ScreenState {
 };
 ScreenState screen;
 
+// NO_COLOR: every cell in the attribute the console had before the run.
+std::optional<WORD> OwnAttribute() {
+  static const bool refused = ColoursRefused();
+  if (!refused) return std::nullopt;
+  return ConsoleStartAttribute();
+}
+
 // The whole window at once: the display at its top left, blanks in the console's own
 // colours beside and below it, in one write.
 void DrawAfresh(HANDLE output) {
@@ -42,7 +51,7 @@ void DrawAfresh(HANDLE output) {
   blank.Attributes = ConsoleStartAttribute();
   std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width * height), blank);
   const DisplayMemory& display = Display();
-  UpdateConsoleCells(display, screen.shown);
+  UpdateConsoleCells(display, screen.shown, OwnAttribute());
   for (int row = 0; row < display.rows && row < height; ++row) {
     for (int column = 0; column < display.columns && column < width; ++column) {
       cells[static_cast<std::size_t>(row * width + column)] = screen.shown.cells[row][column];
@@ -57,7 +66,7 @@ void DrawAfresh(HANDLE output) {
 }
 
 void DrawChanges(HANDLE output) {
-  const ChangedArea changed = UpdateConsoleCells(Display(), screen.shown);
+  const ChangedArea changed = UpdateConsoleCells(Display(), screen.shown, OwnAttribute());
   if (!changed.any) return;
   const SMALL_RECT area = changed.area;
   SMALL_RECT region = {static_cast<SHORT>(screen.origin.X + area.Left),
