@@ -295,14 +295,28 @@ function keyBytesTyped(data) {
     return;
   }
   keys.bytes.push(...encoder.encode(data));
+  if (data.includes('\r')) reader.entered = true;
   wakeWaiter();
 }
 terminal.onData(keyBytesTyped);
 
 // What a screen reader hears: whenever the program waits for a key, the rows that came
 // since it last waited, each as a paragraph of its own. The row being typed on is the
-// reader's own echo of the keys, heard once its prompt has been.
-const reader = { element: document.getElementById('reader'), heard: [] };
+// reader's own echo of the keys, heard once its prompt has been, until Enter ends it.
+const reader = {
+  element: document.getElementById('reader'), heard: [], cursor: 0, scrolls: 0, entered: false,
+};
+
+// Rows scrolled since the last wait: by line feeds at the bottom and by the scroll sequence.
+terminal.onScroll(() => { reader.scrolls += 1; });
+terminal.parser.registerCsiHandler({ final: 'S' }, (params) => {
+  reader.scrolls += params[0] || 1;
+  return false;
+});
+
+function forgetHeard() {
+  Object.assign(reader, { heard: [], cursor: 0, scrolls: 0, entered: false });
+}
 
 function visibleRows() {
   const buffer = terminal.buffer.active;
@@ -310,24 +324,28 @@ function visibleRows() {
     (_, row) => buffer.getLine(buffer.viewportY + row).translateToString(true).trim());
 }
 
-// A screen that scrolled carries what was heard up with it.
-function scrolledHeard(heard, rows) {
+// The program may draw a scroll in place, where that rewrites fewer rows: an entry ended
+// with the cursor no lower than before has scrolled all the same, by as many rows as
+// bring the most of what was heard back into place.
+function rowsScrolled(rows, cursor) {
+  if (reader.scrolls > 0 || !reader.entered || cursor > reader.cursor) return reader.scrolls;
   let best = { shift: 0, matches: -1 };
-  for (let shift = 0; shift < rows.length; ++shift) {
-    const matches = rows.filter((row, index) => row !== '' && row === heard[index + shift])
+  for (let shift = 1; shift < rows.length; ++shift) {
+    const matches = rows.filter((row, index) => row !== '' && row === reader.heard[index + shift])
       .length;
     if (matches > best.matches) best = { shift, matches };
   }
-  return heard.slice(best.shift);
+  return best.shift;
 }
 
 function announceRows() {
   const rows = visibleRows();
-  const heard = scrolledHeard(reader.heard, rows);
-  const typedOn = terminal.buffer.active.cursorY;
+  const cursor = terminal.buffer.active.cursorY;
+  const heard = reader.heard.slice(rowsScrolled(rows, cursor));
+  const typing = !reader.entered;
   const news = rows.filter((row, index) => row !== '' && row !== heard[index] &&
-    !(index === typedOn && heard[index]));
-  reader.heard = rows;
+    !(typing && index === cursor && heard[index]));
+  Object.assign(reader, { heard: rows, cursor, scrolls: 0, entered: false });
   if (news.length === 0) return;
   reader.element.replaceChildren(...news.map((row) => {
     const paragraph = document.createElement('p');
@@ -457,7 +475,7 @@ async function startRun() {
   if (compiled === null) return;
   terminal.reset();
   forgetTypedLines();
-  reader.heard = [];
+  forgetHeard();
   showStatus();
   createZephorin({
     ...program,

@@ -628,6 +628,28 @@ describe('a screen reader and the keyboard', () => {
       await page.close();
     });
 
+  test('a dozen refusals, the screen scrolling: each refusal heard once with its prompt',
+    async () => {
+      const page = await freshPage();
+      await waitForIdle(page);
+      await page.evaluate(() => {
+        window.heard = [];
+        const reader = document.getElementById('reader');
+        new MutationObserver(() => heard.push(Array.from(reader.children, (row) => row.textContent)))
+          .observe(reader, { childList: true });
+      });
+      for (let entry = 0; entry < 12; ++entry) {
+        await pressKeys(page, ['x']);
+        await waitForIdle(page);
+        await pressKeys(page, [['Enter']]);
+        await waitForIdle(page);
+      }
+      assert.equal((await screenRows(page)).includes(kTitle), false, 'the screen did not scroll');
+      assert.deepEqual(await page.evaluate(() => heard),
+        Array(12).fill([kRedoFromStart, kDegrees.trim()]));
+      await page.close();
+    });
+
   test('F6 leaves the screen for the controls, Tab comes back, and the page says so', async () => {
     const page = await freshPage();
     const focused = () => page.evaluate(() => (document.activeElement === terminal.textarea
