@@ -1,10 +1,10 @@
 // Drives the page in Debian's chromium without a head: launching, reading the page's
 // terminal buffer, waiting for what the program shows, pressing keys.
 import { readFile, stat } from 'node:fs';
-import { gzipSync } from 'node:zlib';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { extname, join, resolve, sep } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const puppeteer = require('puppeteer-core');
@@ -144,7 +144,7 @@ export async function softKeyboardType(page, text, gap) {
 
 const kContentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
-  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
 // Compressed by servers that compress, as common static hosts do: text and the program.
