@@ -13,6 +13,10 @@ const [sourceDir, xtermDir, siteDir, version] = process.argv.slice(2);
 const webDir = join(sourceDir, 'web');
 const kSourceArchive = 'zephorin-source.tar.xz';
 
+// The PNG icons are icon.svg drawn once with ImageMagick, the maskable one inside the
+// safe circle: convert -background none -density 768 icon.svg -resize 512x512 -depth 8
+// -strip icon-512.png (192 likewise), and -resize 360x360 -background black -gravity center
+// -extent 512x512 for icon-maskable-512.png.
 const kCopied = [
   [webDir, 'page.js'], [webDir, 'page.css'], [webDir, 'manifest.webmanifest'],
   [webDir, 'icon.svg'], [webDir, 'icon-192.png'], [webDir, 'icon-512.png'],
