@@ -1,8 +1,9 @@
 // The page in a real browser: whole dialogues typed on the page's keyboard, the keys
-// of the line editor, the break, NO87 as a query parameter, random entries against the
-// native program; the page's faults, copy and paste, a phone's keys and soft keyboard,
-// what a screen reader and axe-core find, a reload without the network, and a site
-// built anew taking the stored one's place. Needs ZEPHORIN_PAGE_URL (the site served),
+// of the line editor, the break, NO87 and NO_COLOR, random entries against the native
+// program; the page's faults, copy and paste, a phone's keys and soft keyboard, small
+// windows and 400 % zoom, what a screen reader hears and axe-core finds, the way out of
+// the screen by keyboard, the load's order and what the site holds, a reload without the
+// network, and a site built anew offered on the next visit. Needs ZEPHORIN_PAGE_URL (the site served),
 // ZEPHORIN_SITE (its folder), ZEPHORIN_NATIVE (the native binary) and
 // ZEPHORIN_ARTIFACTS (where the screenshots go).
 import assert from 'node:assert/strict';
