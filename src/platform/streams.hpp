@@ -17,7 +17,10 @@ bool StandardInputIsConsole();
 using DeviceErrorHandler = void (*)(int error_number);
 void SetDeviceErrorHandler(DeviceErrorHandler handler);
 
-// Short writes and interruptions are retried; async-signal-safe.
+// Short writes and interruptions are retried; async-signal-safe. A system may hold the
+// bytes for a block of its own, sent before every wait for input and at every end.
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count);
+// Sends what is held of standard output now.
+void FlushStandardOutput();
 // The next byte of standard input, or -1 at its end.
 int ReadStandardInputByte();

@@ -270,6 +270,9 @@ void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
+// Nothing is held: each write goes out at once.
+void FlushStandardOutput() {}
+
 bool StandardInputByteWaiting() {
   return streams.input.next < streams.input.count;
 }

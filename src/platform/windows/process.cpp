@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include "platform/streams.hpp"
+#include "platform/windows/standard_streams.hpp"
+
 // The C library here names the environment _environ, and environ only as a macro; the
 // program's entry reads it by its POSIX name, as a variable.
 #undef environ
@@ -14,8 +17,12 @@ void PauseBriefly() {
   Sleep(250);
 }
 
-// Nothing the C library would run at exit runs: no buffer, destructor or handler.
+// Nothing the C library would run at exit runs: no buffer, destructor or handler. What
+// is held of standard output goes out first, and standard input is left just after the
+// last byte used.
 void EndProcess() {
+  FlushStandardOutput();
+  GiveBackUnusedInput();
   TerminateProcess(GetCurrentProcess(), 0);
   ExitProcess(0);
 }
