@@ -107,6 +107,7 @@ void EnterRawMode() {
 // Called by the control handler's thread as well: only the first call gives back.
 void RestoreTerminal() {
   if (!console.taken || InterlockedExchange(&console.given_back, 1) != 0) return;
+  ShowRecordInConsoleColours();
   if (console.input != INVALID_HANDLE_VALUE) SetConsoleMode(console.input, console.input_mode);
   if (console.output != INVALID_HANDLE_VALUE) {
     SetConsoleCursorInfo(console.output, &console.cursor);

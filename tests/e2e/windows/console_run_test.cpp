@@ -116,6 +116,17 @@ TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
   EXPECT_EQ(Row(shown, 24), "                          press ENTER to finish");
   Type(run, "\r");
   EXPECT_EQ(FinishPty(run.pty), 0);
+  // The text stays as the record of the run, all of it in the terminal's own colours,
+  // one row higher after the last line break.
+  const Emulator after = Shown(run);
+  EXPECT_EQ(Row(after, 5), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(Row(after, 20), "          20 Hs.    48 Min.    15.997 Sec.");
+  EXPECT_EQ(after.row, 24);
+  int coloured = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) coloured += Foreground(after, row, column) != 39;
+  }
+  EXPECT_EQ(coloured, 0) << "cells left in the dialogue's colours";
 }
 
 TEST(WindowsConsole, CtrlTShowsTheLabelsAndCtrlCEndsTheRunWithTheConsoleHandedBack) {
@@ -140,6 +151,43 @@ TEST(WindowsConsole, CtrlTShowsTheLabelsAndCtrlCEndsTheRunWithTheConsoleHandedBa
   EXPECT_TRUE(shown.cursor_visible);
   EXPECT_EQ(modes_after.c_lflag & (ICANON | ECHO | ISIG),
             run.modes_before.c_lflag & (ICANON | ECHO | ISIG));
+}
+
+// A character that code page 437 lacks shows as the unknown character, and the entry
+// holding it is refused, as a terminal's is.
+TEST(WindowsConsole, ACharacterWithoutAGlyphShowsAsTheUnknownOneAndIsRefused) {
+  ConsoleRun run = Start();
+  TypeEach(run, "1");
+  Type(run, "\xe2\x82\xac");  // the euro sign, typed as UTF-8
+  Type(run, "\r");
+  ASSERT_TRUE(ReadPtyUntil(run.pty, "Redo from start", 10s));
+  ReadPtyQuiet(run.pty, 300ms);
+  const Emulator shown = Shown(run);
+  EXPECT_EQ(Row(shown, 11), kDegrees + "1\u25a0");
+  EXPECT_EQ(Row(shown, 13), "Redo from start");
+  EXPECT_EQ(Row(shown, 14), TrimRight(kDegrees));
+  kill(run.pty.pid, SIGKILL);
+  FinishPty(run.pty);
+}
+
+// A console of 24 rows shows the screen's bottom 24 once the cursor is below the
+// first row, with the key labels on its last row.
+TEST(WindowsConsole, A24RowConsoleShowsEveryRowBelowTheFirstAndTheLabelsAtTheBottom) {
+  ConsoleRun run = Start(24, 80);
+  Type(run, "\x14");  // Ctrl+T
+  TypeEach(run, "75");
+  const Emulator shown = Shown(run, 24, 80);
+  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(Row(shown, 5), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(Row(shown, 10), kDegrees + "75");
+  EXPECT_EQ(Row(shown, 24),
+            "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(shown.row, 10);
+  EXPECT_EQ(shown.column, 25);
+  Type(run, "\x14");
+  EXPECT_EQ(Row(Shown(run, 24, 80), 24), "");
+  kill(run.pty.pid, SIGKILL);
+  FinishPty(run.pty);
 }
 
 // Wine's console takes its size from the terminal when it starts and hears of no
