@@ -1,7 +1,9 @@
 // The console of the run: found from the standard streams, its input made raw for the
-// run, and its modes and cursor handed back at every ending. The code pages and the
+// run, and its modes, cursor and title handed back at every ending. The code pages and the
 // window are never changed: every cell is written through the wide-character API.
 #include "platform/terminal.hpp"
+
+#include <iterator>
 
 #include "platform/windows/console.hpp"
 
@@ -15,6 +17,8 @@ struct ConsoleState {
   DWORD input_mode = 0;
   DWORD output_mode = 0;
   CONSOLE_CURSOR_INFO cursor = {25, TRUE};
+  wchar_t title[1024] = {};
+  bool title_taken = false;
   bool taken = false;
   volatile LONG given_back = 0;
 };
@@ -58,6 +62,9 @@ void Take() {
     GetConsoleCursorInfo(console.output, &console.cursor);
     // The bell is a control character, which only processed output rings.
     SetConsoleMode(console.output, console.output_mode | ENABLE_PROCESSED_OUTPUT);
+    // The window's title names the program rather than the path it was started by.
+    console.title_taken = GetConsoleTitleW(console.title, std::size(console.title)) > 0;
+    SetConsoleTitleW(L"zephorin");
   }
 }
 
@@ -112,5 +119,6 @@ void RestoreTerminal() {
   if (console.output != INVALID_HANDLE_VALUE) {
     SetConsoleCursorInfo(console.output, &console.cursor);
     SetConsoleMode(console.output, console.output_mode);
+    if (console.title_taken) SetConsoleTitleW(console.title);
   }
 }

@@ -47,18 +47,19 @@ TEST(WindowsStandardInput, APipeKeepsWhatTheRunDidNotUse) {
   EXPECT_EQ(run.output, "12\r|REST");
 }
 
+volatile LONG broken = -1;
+
+// As the control handler's thread does, once the read waits.
+DWORD WINAPI BreakLater(void*) {
+  Sleep(300);
+  broken = BreakRedirectedInput() ? 1 : 0;
+  return 0;
+}
+
 TEST(WindowsStandardInput, ABreakEndsTheWaitForAPipeThatStaysOpen) {
   const ForkedRun run = RunForked([] {
     const Pipe pipe = InputPipe("");
-    static volatile LONG broken = -1;
-    CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-          Sleep(300);
-          broken = BreakRedirectedInput() ? 1 : 0;
-          return 0;
-        },
-        nullptr, 0, nullptr);
+    CreateThread(nullptr, 0, BreakLater, nullptr, 0, nullptr);
     const int first = ReadStandardInputByte();
     DWORD written = 0;
     WriteFile(pipe.write_end, "x", 1, &written, nullptr);
