@@ -17,8 +17,7 @@ struct ConsoleState {
   DWORD input_mode = 0;
   DWORD output_mode = 0;
   CONSOLE_CURSOR_INFO cursor = {25, TRUE};
-  wchar_t title[1024] = {};
-  bool title_taken = false;
+  wchar_t title[1024] = {};  // empty when the console had none
   bool taken = false;
   volatile LONG given_back = 0;
 };
@@ -63,7 +62,7 @@ void Take() {
     // The bell is a control character, which only processed output rings.
     SetConsoleMode(console.output, console.output_mode | ENABLE_PROCESSED_OUTPUT);
     // The window's title names the program rather than the path it was started by.
-    console.title_taken = GetConsoleTitleW(console.title, std::size(console.title)) > 0;
+    GetConsoleTitleW(console.title, std::size(console.title));
     SetConsoleTitleW(L"zephorin");
   }
 }
@@ -119,6 +118,6 @@ void RestoreTerminal() {
   if (console.output != INVALID_HANDLE_VALUE) {
     SetConsoleCursorInfo(console.output, &console.cursor);
     SetConsoleMode(console.output, console.output_mode);
-    if (console.title_taken) SetConsoleTitleW(console.title);
+    SetConsoleTitleW(console.title);
   }
 }

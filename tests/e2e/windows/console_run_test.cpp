@@ -59,6 +59,17 @@ Emulator Shown(const ConsoleRun& run, int rows = 25, int columns = 80) {
   return terminal;
 }
 
+// What the emulator did not take, but the window's title, which wine's console sends
+// as OSC 0: the program's name for the run, the title it found at the end.
+std::string ErrorsBesideTitles(const Emulator& terminal) {
+  std::string errors = terminal.errors;
+  for (std::size_t at; (at = errors.find("OSC 0;")) != std::string::npos;) {
+    const std::size_t end = errors.find("; ", at + 6);
+    errors.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+  }
+  return errors;
+}
+
 std::string Row(const Emulator& terminal, int row) {
   return TrimRight(EmulatedRowText(terminal, row));
 }
@@ -71,7 +82,8 @@ int Foreground(const Emulator& terminal, int row, int column) {
 TEST(WindowsConsole, FirstScreenRowsAndColours) {
   ConsoleRun run = Start();
   const Emulator shown = Shown(run);
-  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
+  EXPECT_NE(shown.errors.find("OSC 0;zephorin; "), std::string::npos) << "the window's title";
   for (int row : {1, 2, 3, 4, 5, 7, 8, 10, 12, 24, 25}) EXPECT_EQ(Row(shown, row), "") << row;
   EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
   EXPECT_EQ(Row(shown, 9), "          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO");
@@ -105,7 +117,7 @@ TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
   ASSERT_TRUE(ReadPtyUntil(run.pty, "press ENTER to finish", 10s));
   ReadPtyQuiet(run.pty, 300ms);
   const Emulator shown = Shown(run);
-  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
   EXPECT_EQ(Row(shown, 11), kDegrees + "312");
   EXPECT_EQ(Row(shown, 12), "          minutos.... abc");
   EXPECT_EQ(Row(shown, 13), "");
@@ -122,6 +134,9 @@ TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
   EXPECT_EQ(Row(after, 5), "          CONVERSION LONGITUD DE GRADOS A HORAS");
   EXPECT_EQ(Row(after, 20), "          20 Hs.    48 Min.    15.997 Sec.");
   EXPECT_EQ(after.row, 24);
+  const std::size_t titled = after.errors.find("OSC 0;zephorin; ");
+  ASSERT_NE(titled, std::string::npos);
+  EXPECT_NE(after.errors.find("OSC 0;", titled + 1), std::string::npos) << "the title given back";
   int coloured = 0;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) coloured += Foreground(after, row, column) != 39;
@@ -177,7 +192,7 @@ TEST(WindowsConsole, A24RowConsoleShowsEveryRowBelowTheFirstAndTheLabelsAtTheBot
   Type(run, "\x14");  // Ctrl+T
   TypeEach(run, "75");
   const Emulator shown = Shown(run, 24, 80);
-  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
   EXPECT_EQ(Row(shown, 5), "          CONVERSION LONGITUD DE GRADOS A HORAS");
   EXPECT_EQ(Row(shown, 10), kDegrees + "75");
   EXPECT_EQ(Row(shown, 24),
@@ -196,7 +211,7 @@ TEST(WindowsConsole, ALargerConsoleShowsTheScreenAtItsTopLeft) {
   ConsoleRun run = Start(30, 100);
   TypeEach(run, "75");
   const Emulator shown = Shown(run, 30, 100);
-  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
   EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
   EXPECT_EQ(Row(shown, 11), kDegrees + "75");
   for (int row : {12, 25, 26, 30}) EXPECT_EQ(Row(shown, row), "") << row;
