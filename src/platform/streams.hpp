@@ -14,6 +14,11 @@ void PrepareStandardStreams();
 bool StandardOutputIsConsole();
 bool StandardInputIsConsole();
 
+// The one line on standard error when standard output fails, around the system's words
+// for the reason; each system ends it as its text files end a line.
+inline constexpr char kOutputLostLead[] = "zephorin: standard output failed: ";
+inline constexpr char kOutputLostTail[] = "; the rest of the output is lost";
+
 using DeviceErrorHandler = void (*)(int error_number);
 void SetDeviceErrorHandler(DeviceErrorHandler handler);
 

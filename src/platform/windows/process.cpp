@@ -3,15 +3,8 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "platform/streams.hpp"
 #include "platform/windows/standard_streams.hpp"
-
-// The C library here names the environment _environ, and environ only as a macro; the
-// program's entry reads it by its POSIX name, as a variable.
-#undef environ
-char** environ = _environ;
 
 void PauseBriefly() {
   Sleep(250);

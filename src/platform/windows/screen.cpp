@@ -6,9 +6,12 @@
 #include "platform/screen.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "display/video.hpp"
+#include "platform/environment.hpp"
 #include "platform/windows/console.hpp"
 #include "platform/windows/console_cells.hpp"
 
@@ -29,9 +32,16 @@ struct ScreenState {
   COORD cursor = {-1, -1};
   CONSOLE_CURSOR_INFO cursor_info = {0, FALSE};
   bool cursor_info_set = false;
-  int bells = 0;
+  std::uint32_t bells_rung = 0;  // the display memory's count at the last flush
 };
 ScreenState screen;
+
+// NO_COLOR: every cell in the attribute the console had before the run.
+std::optional<WORD> OwnAttribute() {
+  static const bool refused = ColoursRefused();
+  if (!refused) return std::nullopt;
+  return ConsoleStartAttribute();
+}
 
 // The display row that the window's first row shows, for the cursor's row.
 int TopFor(const DisplayMemory& display, int visible_rows) {
@@ -56,7 +66,7 @@ void DrawAfresh(HANDLE output) {
   blank.Char.UnicodeChar = L' ';
   blank.Attributes = ConsoleStartAttribute();
   std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width * height), blank);
-  UpdateConsoleCells(display, screen.shown);
+  UpdateConsoleCells(display, screen.shown, OwnAttribute());
   for (int row = 0; row < screen.visible_rows; ++row) {
     for (int column = 0; column < screen.visible_columns; ++column) {
       cells[static_cast<std::size_t>(row * width + column)] =
@@ -73,7 +83,7 @@ void DrawAfresh(HANDLE output) {
 
 // What changed within the rows and columns that the window shows.
 void DrawChanges(HANDLE output) {
-  const ChangedArea changed = UpdateConsoleCells(Display(), screen.shown);
+  const ChangedArea changed = UpdateConsoleCells(Display(), screen.shown, OwnAttribute());
   if (!changed.any) return;
   const SHORT first_row = static_cast<SHORT>(screen.top - 1);
   const SMALL_RECT area = {
@@ -111,12 +121,14 @@ void PlaceCursor(HANDLE output) {
 }
 
 void RingBells(HANDLE output) {
+  std::uint32_t bells = Display().bells - screen.bells_rung;
+  screen.bells_rung = Display().bells;
   static constexpr wchar_t kBells[] = L"\a\a\a\a\a\a\a\a";
-  while (screen.bells > 0) {
-    const int count = screen.bells < 8 ? screen.bells : 8;
+  while (bells > 0) {
+    const std::uint32_t count = bells < 8 ? bells : 8;
     DWORD written = 0;
-    WriteConsoleW(output, kBells, static_cast<DWORD>(count), &written, nullptr);
-    screen.bells -= count;
+    WriteConsoleW(output, kBells, count, &written, nullptr);
+    bells -= count;
   }
 }
 
@@ -134,6 +146,8 @@ void FlushDisplay() {
     DrawChanges(output);
   }
   PlaceCursor(output);
+  // The rows that moved in a scroll are rewritten with the rest of the changes, in the
+  // same one write.
   RingBells(output);
 }
 
@@ -141,13 +155,6 @@ void RedrawDisplay() {
   screen.drawn = false;
   FlushDisplay();
 }
-
-void SoundBell() {
-  ++screen.bells;
-}
-
-// The rows that moved are rewritten with the rest of the changes, in the same one write.
-void NoteTextAreaScrolled() {}
 
 // The rows down to the cursor's in the console's own colours, their text kept as the
 // record of the run; the rows below it blank, where the shell goes on.

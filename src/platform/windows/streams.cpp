@@ -128,8 +128,7 @@ void TellOutputLost(DWORD error) {
   streams.output_loss_told = true;
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
   if (!IsOpen(errors)) return;
-  for (const char* text : {"zephorin: standard output failed: ", DeviceErrorOf(error).reason,
-                           "; the rest of the output is lost\r\n"}) {
+  for (const char* text : {kOutputLostLead, DeviceErrorOf(error).reason, kOutputLostTail, "\r\n"}) {
     DWORD written = 0;
     if (!WriteFile(errors, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr)) return;
   }
