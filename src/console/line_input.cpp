@@ -6,9 +6,9 @@
 
 #include "console/number_parse.hpp"
 #include "console/screen_output.hpp"
+#include "console/screen_texts.hpp"
 #include "display/video.hpp"
 #include "lifecycle/error_report.hpp"
-#include "lifecycle/message_catalogue.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/screen.hpp"
 

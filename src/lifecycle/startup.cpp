@@ -4,11 +4,11 @@
 
 #include "arithmetic/fpu.hpp"
 #include "console/screen_output.hpp"
+#include "console/screen_texts.hpp"
 #include "dialogue/conversion_dialogue.hpp"
 #include "display/video.hpp"
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
-#include "lifecycle/message_catalogue.hpp"
 #include "lifecycle/no87.hpp"
 #include "platform/process.hpp"
 #include "platform/screen.hpp"
