@@ -18,14 +18,9 @@ endif()
 # library only ever goes into executables.
 check_cxx_compiler_flag(-fPIE zephorin_has_pie)
 check_linker_flag(CXX -pie zephorin_links_pie)
-# A static program stays position-independent, its own loader relocating it.
 if(zephorin_has_pie AND zephorin_links_pie)
   add_compile_options(-fPIE)
-  if(ZEPHORIN_STATIC)
-    add_link_options(-static-pie)
-  else()
-    add_link_options(-pie)
-  endif()
+  add_link_options(-pie)
 endif()
 
 set(zephorin_optimised "$<CONFIG:Release,RelWithDebInfo>")
