@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "console/line_input.hpp"
+#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
 #include "console/screen_texts.hpp"
 #include "dialogue/conversion.hpp"
-#include "lifecycle/error_report.hpp"
 
 namespace {
 

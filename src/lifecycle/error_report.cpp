@@ -1,4 +1,4 @@
-#include "lifecycle/error_report.hpp"
+#include "console/run_endings.hpp"
 
 #include "arithmetic/fpu.hpp"
 #include "console/screen_output.hpp"

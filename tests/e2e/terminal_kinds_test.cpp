@@ -211,6 +211,17 @@ TEST(TerminalKinds, NoEntryIsReadWhenNeitherStreamIsATerminal) {
   EXPECT_NE(ReadFile(output).find(ResultLine(" 3 ", " 2 ", " 1 ")), std::string::npos);
 }
 
+// Every SGR in the bytes is the reset: no colour is ever set.
+void ExpectOnlyTheResetSgr(const std::string& output) {
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 2)) {
+    const std::size_t end = output.find_first_not_of("0123456789;?", at + 2);
+    if (end != std::string::npos && output[end] == 'm') {
+      EXPECT_EQ(output.substr(at, end - at + 1), "\x1b[0m");
+    }
+  }
+}
+
 // vt100 and vt220 have no colours: the only SGR sent is the reset.
 TEST(TerminalKinds, NoColourSequencesWithoutColours) {
   for (const char* entry : {"vt100", "vt220"}) {
@@ -221,13 +232,87 @@ TEST(TerminalKinds, NoColourSequencesWithoutColours) {
     EXPECT_EQ(terminal.errors, "");
     EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), std::string(kDegreesPrompt) + "12");
     EXPECT_EQ(EndRun(run), 0);
-    for (std::size_t at = run.output.find("\x1b["); at != std::string::npos;
-         at = run.output.find("\x1b[", at + 2)) {
-      const std::size_t end = run.output.find_first_not_of("0123456789;?", at + 2);
-      if (end != std::string::npos && run.output[end] == 'm') {
-        EXPECT_EQ(run.output.substr(at, end - at + 1), "\x1b[0m");
+    ExpectOnlyTheResetSgr(run.output);
+  }
+}
+
+// A whole dialogue, seen in the middle of the seconds entry in insert mode and after
+// the end.
+struct DialogueSeen {
+  Emulator during;
+  Emulator after;
+  std::string output;
+  int exit_code;
+};
+
+DialogueSeen SeeDialogue(const Environment& environment) {
+  PtyRun run = StartRun(25, environment);
+  Send(run, "45\r30\r1\x1b[2~");  // Ins
+  const Emulator during = Played(run, 25, true);
+  Send(run, "5\r");
+  SendToPty(run, "\r");
+  const int exit_code = FinishPty(run);
+  return {during, Played(run, 25, true), run.output, exit_code};
+}
+
+void ExpectSameScreen(const Emulator& seen, const Emulator& wanted) {
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(EmulatedRowText(seen, row), EmulatedRowText(wanted, row)) << "row " << row;
+  }
+  EXPECT_EQ(seen.row, wanted.row);
+  EXPECT_EQ(seen.column, wanted.column);
+  EXPECT_EQ(seen.cursor_style, wanted.cursor_style);
+  EXPECT_EQ(seen.cursor_visible, wanted.cursor_visible);
+}
+
+// NO_COLOR set and not empty: the same cells, cursor and end in the terminal's own
+// colours, the reset the only SGR sent and no cursor colour set or given back; set
+// empty, it is as unset. With and without background erase, and with a cursor colour.
+TEST(TerminalKinds, NoColorShowsTheSameRunInTheTerminalsOwnColours) {
+  const struct {
+    const char* entry;
+    Environment variables;
+  } cases[] = {
+      {"xterm-256color", {{"LC_ALL", "C.UTF-8"}}},
+      {"tmux-256color", {}},
+      {"xterm-color", {{"VTE_VERSION", "7006"}}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.entry);
+    Environment environment = test.variables;
+    environment.emplace_back("TERM", test.entry);
+    const DialogueSeen coloured = SeeDialogue(environment);
+    Environment empty = environment;
+    empty.emplace_back("NO_COLOR", "");
+    const DialogueSeen unset_by_empty = SeeDialogue(empty);
+    environment.emplace_back("NO_COLOR", "1");
+    const DialogueSeen plain = SeeDialogue(environment);
+
+    EXPECT_EQ(coloured.during.cells[5][10].foreground, 93);
+    EXPECT_EQ(unset_by_empty.during.cells[5][10].foreground, 93);
+    EXPECT_EQ(unset_by_empty.during.cursor_colour, coloured.during.cursor_colour);
+    EXPECT_EQ(plain.during.errors, "");
+    EXPECT_EQ(plain.exit_code, 0);
+    ExpectSameScreen(plain.during, coloured.during);
+    ExpectSameScreen(plain.after, coloured.after);
+    EXPECT_EQ(plain.during.cursor_style, 1) << "the insert mode's block";
+    bool result_shown = false;
+    for (int row = 1; row <= 25; ++row) {
+      result_shown = result_shown || TrimRight(EmulatedRowText(plain.after, row)) ==
+                                         "          3 Hs.    2 Min.    1 Sec.";
+    }
+    EXPECT_TRUE(result_shown);
+    for (const Emulator* seen : {&plain.during, &plain.after}) {
+      EXPECT_EQ(seen->cursor_colour, "");
+      for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const EmulatedCell& cell = seen->cells[row - 1][column - 1];
+          ASSERT_EQ(cell.foreground * 100 + cell.background, 3949) << row << "," << column;
+        }
       }
     }
+    EXPECT_EQ(plain.output.find("\x1b]"), std::string::npos) << "no operating system command";
+    ExpectOnlyTheResetSgr(plain.output);
   }
 }
 

@@ -154,6 +154,36 @@ describe('a whole run', () => {
   });
 });
 
+describe('NO_COLOR', () => {
+  test("in the query, and by forced colours: the same screen in the terminal's own", async () => {
+    const colours = async (page) => [await cellColour(page, 6, 11), await cellColour(page, 11, 11)];
+    const coloured = await freshPage('?NO_COLOR=');
+    assert.deepEqual(await colours(coloured), [kBrightYellow, kBrightYellow]);
+    const firstScreen = await screenRows(coloured);
+    await coloured.close();
+    const plain = await freshPage('?NO_COLOR=1');
+    assert.deepEqual(await colours(plain), [-1, -1]);
+    assert.deepEqual(await screenRows(plain), firstScreen);
+    await plain.close();
+
+    const forced = await freshPage();
+    // Windows' high contrast, as Chromium emulates it (puppeteer's own call refuses it).
+    const session = await forced.createCDPSession();
+    await session.send('Emulation.setEmulatedMedia',
+      { features: [{ name: 'forced-colors', value: 'active' }] });
+    await forced.reload({ waitUntil: 'load' });
+    await waitForRows(forced, (rows) => rows[10] === kDegrees.trimEnd(), 'the forced first screen');
+    await pressKeys(forced, ['45', ['Enter'], '30', ['Enter'], '15', ['Enter']]);
+    const rows = await waitForRows(forced, (rows) => rows[20] === kClosing, 'the closing prompt');
+    await forced.screenshot({ path: join(artifacts, 'forced-colours.png') });
+    assert.equal(resultRow(rows), '          3 Hs.    2 Min.    1 Sec.');
+    assert.deepEqual(await colours(forced), [-1, -1]);
+    assert.equal(await cellColour(forced, 18, 11), -1);
+    assert.deepEqual(forced.problems, []);
+    await forced.close();
+  });
+});
+
 describe("the line editor's keys through the page's keyboard", () => {
   // Each case starts from an empty degrees entry in overwrite mode; Esc clears it after.
   const kCases = [

@@ -35,10 +35,11 @@ void WaitUntilKeysArrive(ConsoleRun& run) {
   ReadPtyQuiet(run.pty, 500ms);
 }
 
-ConsoleRun Start(int rows = 25, int columns = 80) {
-  ConsoleRun run{StartOnPty(rows, columns)};
+ConsoleRun Start(int rows = 25, int columns = 80, const Environment& environment = {}) {
+  ConsoleRun run{StartOnPty(rows, columns, environment)};
   tcgetattr(run.pty.master, &run.modes_before);
-  EXPECT_TRUE(ReadPtyUntil(run.pty, "grados..... ", 30s));
+  // Without the prompt's trailing blank: in the console's own colours wine erases it.
+  EXPECT_TRUE(ReadPtyUntil(run.pty, "grados.....", 30s));
   ReadPtyQuiet(run.pty, 300ms);
   WaitUntilKeysArrive(run);
   return run;
@@ -157,6 +158,30 @@ TEST(WindowsConsole, ALargerConsoleShowsTheScreenAtItsTopLeft) {
   EXPECT_EQ(shown.column, 25);
   kill(run.pty.pid, SIGKILL);
   FinishPty(run.pty);
+}
+
+// NO_COLOR: the same dialogue with every cell in the console's own attribute, which
+// wine shows in the terminal's own colours.
+TEST(WindowsConsole, NoColorDrawsEveryCellInTheConsolesOwnAttribute) {
+  ConsoleRun run = Start(25, 80, {{"NO_COLOR", "1"}});
+  TypeEach(run, "45\r30\r15\r");
+  ASSERT_TRUE(ReadPtyUntil(run.pty, "press ENTER to finish", 10s));
+  ReadPtyQuiet(run.pty, 300ms);
+  const Emulator shown = Shown(run);
+  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(Row(shown, 13), "          segundos... 15");
+  EXPECT_EQ(Row(shown, 18), "          3 Hs.    2 Min.    1 Sec.");
+  EXPECT_EQ(Row(shown, 21), "                          press ENTER to finish");
+  EXPECT_EQ(shown.row, 21);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const EmulatedCell& cell = shown.cells[row - 1][column - 1];
+      ASSERT_EQ(cell.foreground * 100 + cell.background, 3949) << row << "," << column;
+    }
+  }
+  Type(run, "\r");
+  EXPECT_EQ(FinishPty(run.pty), 0);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/run_endings.hpp"
 #include "dialogue/conversion_dialogue.hpp"
-#include "lifecycle/error_report.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
 #include "tests/support/shown_texts.hpp"
@@ -29,7 +29,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The limit is the fault: lifted again once it has struck, so the report can follow.
-void ReportAfterLiftingTheLimit(int number) {
+[[noreturn]] void ReportAfterLiftingTheLimit(int number) {
   const rlimit none = {RLIM_INFINITY, RLIM_INFINITY};
   setrlimit(RLIMIT_FSIZE, &none);
   RaiseRunTimeError(number);

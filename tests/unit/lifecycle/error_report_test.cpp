@@ -1,4 +1,4 @@
-#include "lifecycle/error_report.hpp"
+#include "console/run_endings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "arithmetic/fpu.hpp"
+#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
-#include "lifecycle/error_report.hpp"
 #include "platform/signals.hpp"
 #include "tests/support/forked_run.hpp"
 #include "tests/support/fpu_outcomes.hpp"
