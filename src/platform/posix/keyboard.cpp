@@ -48,6 +48,7 @@ bool WaitForInput(int descriptor, int timeout_milliseconds) {
 // Keys are waited for and read only while the run holds its terminal, raw: a job in
 // the background waits in the hold, and no key meant for the shell wakes it.
 void FlushAndHold() {
+  FlushStandardOutput();
   FlushDisplay();
   HoldTerminal();
 }
@@ -113,6 +114,7 @@ Key ReadTerminalKey() {
 // terminal to serve its events meanwhile.
 Key ReadRedirectedKey() {
   if (!StandardInputByteWaiting()) {
+    FlushStandardOutput();
     FlushDisplay();
     if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
   }

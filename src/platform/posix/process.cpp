@@ -14,6 +14,6 @@ void PauseBriefly() {
 }
 
 void EndProcess() {
-  GiveBackUnusedInput();
+  HandBackStandardStreams();
   _exit(0);
 }

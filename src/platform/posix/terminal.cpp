@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "vt/vt_terminal.hpp"
@@ -86,7 +87,7 @@ void EnsureFound() {
   if (controlling >= 0 && controlling != terminal.keys && controlling != terminal.screen) {
     close(controlling);
   }
-  if (pipe2(terminal.event_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+  if (!OpenPipe(terminal.event_pipe, true)) {
     terminal.event_pipe[0] = terminal.event_pipe[1] = -1;
   }
 }

@@ -25,6 +25,7 @@ struct StreamsState {
   DeviceErrorHandler device_error_handler = nullptr;
   ConsoleQuery input;
   ConsoleQuery output;
+  std::uint64_t written = 0;  // bytes out
 };
 StreamsState streams;
 
@@ -120,7 +121,14 @@ void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
     if (written == 0) DeviceError(ERROR_WRITE_FAULT);
     bytes += written;
     count -= written;
+    streams.written += written;
   }
+}
+
+// Nothing is held: every write goes out at once.
+void FlushStandardOutput() {}
+std::uint64_t StandardOutputWritten() {
+  return streams.written;
 }
 
 // A pipe whose writer has gone reads as its end.

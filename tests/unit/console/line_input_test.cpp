@@ -10,6 +10,7 @@
 
 #include "console/screen_output.hpp"
 #include "display/video.hpp"
+#include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
 
 namespace {
@@ -353,6 +354,7 @@ TEST(LineInputRedirected, OutputRedirectedGetsTheTextOnceAtEnter) {
         CursorPosition().row != 3) {
       _exit(3);
     }
+    FlushStandardOutput();  // as the end of the program does
     _exit(0);
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
@@ -373,6 +375,7 @@ TEST(LineInputRedirected, BothRedirectedLeaveTheScreenAlone) {
         cursor.column != 7) {
       _exit(3);
     }
+    FlushStandardOutput();  // as the end of the program does
     _exit(0);
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/posix/standard_streams.hpp"
 #include "tests/support/forked_run.hpp"
 
 namespace {
@@ -49,6 +50,7 @@ void Redirect(int descriptor, const char* path, int flags) {
 void WriteSome() {
   const std::uint8_t bytes[] = {'a', 'b'};
   WriteStandardOutput(bytes, sizeof bytes);
+  FlushStandardOutput();
 }
 
 void ReadSome() {
@@ -139,6 +141,7 @@ TEST(StandardStreams, EveryByteArrivesThroughInterruptionsAndFullPipes) {
       c.setup();
       PrepareStandardStreams();
       WriteStandardOutput(pattern.data(), pattern.size());
+      FlushStandardOutput();
       _exit(0);
     });
     EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
