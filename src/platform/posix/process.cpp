@@ -14,6 +14,6 @@ void PauseBriefly() {
 }
 
 void EndProcess() {
-  HandBackStandardStreams();
+  HandBackStandardStreams(StreamsEnd::Normal);
   _exit(0);
 }

@@ -111,14 +111,14 @@ void TakeDefaultAction(int signal_number) {
 }
 
 void OnEndingSignal(int signal_number) {
-  HandBackStandardStreams();
+  HandBackStandardStreams(StreamsEnd::BySignal);
   TakeDefaultAction(signal_number);
 }
 
 void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   // Sent by another process rather than raised by an instruction: a signal from outside.
   if (info->si_code <= 0) {
-    HandBackStandardStreams();
+    HandBackStandardStreams(StreamsEnd::BySignal);
     TakeDefaultAction(signal_number);
     return;
   }
@@ -159,7 +159,7 @@ void OnContinue(int) {
 }
 
 void OnCrash(int signal_number, siginfo_t* info, void*) {
-  HandBackStandardStreams();
+  HandBackStandardStreams(StreamsEnd::BySignal);
   RestoreTerminal();
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] == signal_number) {

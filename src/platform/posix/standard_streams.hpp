@@ -9,8 +9,10 @@
 bool StandardInputByteWaiting();
 // At every end of the process: what was written is out (a failure told on standard
 // error), a file's offset set back, a pipe's or socket's used bytes taken out.
-// Async-signal-safe; once.
-void HandBackStandardStreams();
+// Async-signal-safe; once. An end by a signal waits no more than a second for a reader
+// to take the output.
+enum class StreamsEnd { Normal, BySignal };
+void HandBackStandardStreams(StreamsEnd end);
 // The terminal belongs to another job for good: the device-error report ends the run,
 // and where the screen is standard output, one line on standard error tells that the
 // output is lost.

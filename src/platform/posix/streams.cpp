@@ -158,17 +158,28 @@ void TellOutputLost(int error) {
   TellOutputLost(ErrorText(error));
 }
 
+// An ending signal's handler waits for room only briefly: a reader that has stopped
+// reading must not keep the signal from ending the run.
+enum class OutputWait { AsLong, Briefly };
+constexpr int kBriefWaitMilliseconds = 100;
+constexpr int kBriefWaits = 10;
+
 // Writes what is held and not out yet: 0, or the error that stopped it. Signals wait
 // while a write is under way and until it is counted; the write waits for room first,
 // with signals let through, and takes no more than a pipe takes at once.
-int SendHeldOutput() {
+int SendHeldOutput(OutputWait wait) {
   OutputState& output = streams.output;
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
+  int waits_left = kBriefWaits;
   for (;;) {
     pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-    if (poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
+    const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds;
+    const int polled = poll(&ready, 1, timeout);
+    if (polled < 0 && errno != EINTR) return errno;
+    if (polled == 0 && --waits_left == 0) return ETIMEDOUT;
+    if (polled <= 0) continue;
     sigprocmask(SIG_BLOCK, &all, &previous);
     const std::size_t written = output.written.load();
     const std::size_t held = output.held.load();
@@ -193,8 +204,8 @@ int SendHeldOutput() {
 
 // What cannot go out is dropped, told once on standard error; the run ends with the
 // device-error report where raise says so.
-void SendOrLose(bool raise) {
-  const int error = SendHeldOutput();
+void SendOrLose(bool raise, OutputWait wait = OutputWait::AsLong) {
+  const int error = SendHeldOutput(wait);
   if (error == 0) return;
   streams.output.written.store(0);
   streams.output.held.store(0);
@@ -453,9 +464,11 @@ void EndOnForeignTerminal() {
   DeviceError(EIO);
 }
 
-void HandBackStandardStreams() {
+void HandBackStandardStreams(StreamsEnd end) {
   const int saved_errno = errno;
-  if (streams.output.held.load() > 0) SendOrLose(false);
+  if (streams.output.held.load() > 0) {
+    SendOrLose(false, end == StreamsEnd::BySignal ? OutputWait::Briefly : OutputWait::AsLong);
+  }
   InputState& input = streams.input;
   const InputKind kind = input.kind.load();
   if (kind == InputKind::File) {
