@@ -143,10 +143,11 @@ void Install(int signal_number, void (*handler)(int), const sigset_t& mask) {
 }
 
 void OnStopSignal(int signal_number) {
+  const TerminalHeld before = TerminalHeldNow();
   TakeDefaultAction(signal_number);
   // Continued, or not stopped at all (an orphaned process group ignores the stop):
-  // either way the terminal is taken again where the keys are waited for.
-  NoteTerminalStopEnded();
+  // either way the terminal is taken again.
+  TakeTerminalBackAfterStop(before);
   Install(signal_number, OnStopSignal, signals.outside);
 }
 
