@@ -62,6 +62,7 @@ void ReadPending() {
     FlushAndHold();
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
+    NoteKeysRead();
     if (got > 0) {
       AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
       return;
@@ -139,6 +140,7 @@ void AskTerminalCursorShape() {
     if (left <= 0 || !WaitForInput(KeyboardDescriptor(), static_cast<int>(left))) break;
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
+    NoteKeysRead();
     if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
     if (got > 0) AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
     TakeTerminalAnswers(answers, keyboard.pending);

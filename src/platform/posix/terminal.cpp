@@ -43,6 +43,11 @@ struct TerminalState {
   bool foreign = false;                  // another job's for good
   bool hung_up = false;                  // seen while waiting for the foreground
   bool screen_fresh = false;             // taken, and nothing written since
+  pid_t own_group = 0;                   // the run never changes its process group
+  // Held, and since then no key read and no signal noted: the hold stands as it is.
+  bool hold_stands = false;
+  volatile sig_atomic_t signals_noted = 0;
+  sig_atomic_t signals_seen = 0;
   int event_pipe[2] = {-1, -1};
   // Two buffers, so that a signal handler always finds a whole one.
   char restore[2][kRestoreCapacity] = {};
@@ -76,6 +81,7 @@ int OpenTerminalOf(int stream, int controlling) {
 void EnsureFound() {
   if (terminal.found) return;
   terminal.found = true;
+  terminal.own_group = getpgrp();
   const bool input = isatty(STDIN_FILENO) == 1;
   const bool output = isatty(STDOUT_FILENO) == 1;
   if (!input && !output) return;
@@ -97,10 +103,16 @@ void EnsureFound() {
 
 // Only the controlling terminal has a foreground; on any other the program is never in
 // the background.
-bool InBackground(int descriptor) {
+bool InBackground(int descriptor, pid_t own_group) {
   if (descriptor < 0) return false;
   const pid_t foreground = tcgetpgrp(descriptor);
-  return foreground > 0 && foreground != getpgrp();
+  return foreground > 0 && foreground != own_group;
+}
+
+// Both terminals, asked once where they are one.
+bool EitherInBackground(pid_t own_group) {
+  return InBackground(terminal.keys, own_group) ||
+         (terminal.screen != terminal.keys && InBackground(terminal.screen, own_group));
 }
 
 bool Blocks(int signal_number) {
@@ -265,7 +277,7 @@ int KeyboardDescriptor() {
 
 bool TerminalInBackground() {
   EnsureFound();
-  return InBackground(terminal.keys) || InBackground(terminal.screen);
+  return EitherInBackground(terminal.own_group);
 }
 
 bool TerminalIsAnotherJobs() {
@@ -279,6 +291,11 @@ TerminalSize GetTerminalSize() {
 }
 
 TerminalHold HoldTerminal() {
+  const sig_atomic_t signals_noted = terminal.signals_noted;
+  if (terminal.hold_stands && signals_noted == terminal.signals_seen && terminal.given_back == 0) {
+    return terminal.screen_fresh ? TerminalHold::TakenAgain : TerminalHold::Held;
+  }
+  terminal.hold_stands = false;
   if (!TerminalPresent() || terminal.foreign || terminal.given_back != 0 || !WaitForForeground()) {
     return TerminalHold::None;
   }
@@ -292,6 +309,8 @@ TerminalHold HoldTerminal() {
   }
   terminal.retakes_drawn = retakes;
   terminal.screen_held = 1;
+  terminal.hold_stands = true;
+  terminal.signals_seen = signals_noted;
   return terminal.screen_fresh ? TerminalHold::TakenAgain : TerminalHold::Held;
 }
 
@@ -303,6 +322,7 @@ void WriteTerminal(std::string_view bytes) {
 
 void EnterRawMode() {
   terminal.raw_wanted = true;
+  terminal.hold_stands = false;
   const bool held = HoldTerminal() != TerminalHold::None;
   // Answers come back on the keys' terminal: asked only where that is the screen's.
   if (held && !terminal.asked && terminal.raw_applied != 0 && terminal.keys == terminal.screen) {
@@ -337,6 +357,7 @@ void SetTerminalRestoreBytes(std::string_view bytes) {
 }
 
 void NoteTerminalEvent() {
+  terminal.signals_noted = terminal.signals_noted + 1;
   if (terminal.event_pipe[1] < 0) return;
   const int saved_errno = errno;
   const char event = 1;
@@ -368,8 +389,7 @@ TerminalHeld TerminalHeldNow() {
 void TakeTerminalBackAfterStop(const TerminalHeld& before) {
   const int saved_errno = errno;
   NoteTerminalStopEnded();
-  if ((before.raw || before.screen) && !InBackground(terminal.keys) &&
-      !InBackground(terminal.screen)) {
+  if ((before.raw || before.screen) && !EitherInBackground(getpgrp())) {
     termios now = {};
     if (before.raw && tcgetattr(terminal.keys, &now) == 0) {
       // What the shell left meanwhile is what the run gives back.
@@ -382,6 +402,10 @@ void TakeTerminalBackAfterStop(const TerminalHeld& before) {
     terminal.retakes = terminal.retakes + 1;
   }
   errno = saved_errno;
+}
+
+void NoteKeysRead() {
+  terminal.hold_stands = false;
 }
 
 int TerminalEventDescriptor() {

@@ -30,6 +30,9 @@ struct TerminalHeld {
 TerminalHeld TerminalHeldNow();
 void TakeTerminalBackAfterStop(const TerminalHeld& before);
 int TerminalEventDescriptor();
+// A hold stands until a key is read or a signal is noted: the next one asks the
+// terminal again whether the run has it, raw.
+void NoteKeysRead();
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();
 
