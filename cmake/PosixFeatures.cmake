@@ -1,6 +1,6 @@
 # What the POSIX folder takes from the system where the system has it: each call's
-# feature check defines HAVE_* for zephorin_core, and the code has a portable fallback
-# for each. ZEPHORIN_PORTABLE_FALLBACKS=ON defines none of them, so that the paths of a
+# feature check defines HAVE_* for zephorin_core and what links it (the tests), and the
+# code has a portable fallback for each. ZEPHORIN_PORTABLE_FALLBACKS=ON defines none of them, so that the paths of a
 # system without them (the BSDs, macOS) are built and tested here.
 option(ZEPHORIN_PORTABLE_FALLBACKS "Take the portable fallback of every call not every POSIX system has" OFF)
 include(CheckCXXSourceCompiles)
@@ -32,7 +32,7 @@ int main() { return 0; }]] HAVE_X87_STATUS_IN_CONTEXT)
   foreach(feature HAVE_TEE HAVE_PIPE2 HAVE_ENOMEDIUM HAVE_EMEDIUMTYPE HAVE_SIGRTMAX
                   HAVE_STRERRORDESC_NP HAVE_X87_STATUS_IN_CONTEXT)
     if(${feature})
-      target_compile_definitions(${target} PRIVATE ${feature}=1)
+      target_compile_definitions(${target} PUBLIC ${feature}=1)
     endif()
   endforeach()
 endfunction()
