@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "display/video.hpp"
 #include "platform/keyboard.hpp"
+
+// The largest screen the renderer draws: an entry's strings are read for every
+// position and count within it.
+inline constexpr int kRenderedMaxRows = kDisplayMaxRows;
+inline constexpr int kRenderedMaxColumns = kDisplayMaxColumns;
 
 // A key of the terminal's entry: the bytes it sends for it.
 

@@ -2,9 +2,9 @@
 // cursor shapes without listing Ss; st, mlterm and kitty take a cursor colour without
 // Cs and Cr, st and mlterm each in its own form. Each is recognised by its TERM or by
 // the variable it sets for programs to find it.
-#include <cstdlib>
 #include <string_view>
 
+#include "platform/environment.hpp"
 #include "vt/terminal_capabilities.hpp"
 
 namespace {
@@ -52,8 +52,8 @@ bool NamedSo(std::string_view term, std::string_view name) {
 
 // Variables that a terminal outside it set: a multiplexer's shells inherit them.
 bool InsideMultiplexer(std::string_view term) {
-  return term.starts_with("screen") || term.starts_with("tmux") || std::getenv("TMUX") != nullptr ||
-         std::getenv("STY") != nullptr;
+  return term.starts_with("screen") || term.starts_with("tmux") ||
+         EnvironmentValue("TMUX") != nullptr || EnvironmentValue("STY") != nullptr;
 }
 
 void SetColourForms(TerminalCapabilities& found, const ColourForms& forms) {
@@ -77,7 +77,7 @@ void AddTerminalKindForms(TerminalCapabilities& found, const char* term) {
   const bool variables_count = !named && !InsideMultiplexer(name);
   for (const TerminalKind& kind : kKinds) {
     const bool by_variable =
-        variables_count && kind.variable != nullptr && std::getenv(kind.variable) != nullptr;
+        variables_count && kind.variable != nullptr && EnvironmentValue(kind.variable) != nullptr;
     if (!NamedSo(name, kind.term) && !by_variable) continue;
     found.cursor_shapes = found.cursor_shapes || kind.cursor_shapes;
     if (found.cursor_colour_set.empty()) SetColourForms(found, kind.colour);

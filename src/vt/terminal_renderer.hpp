@@ -17,11 +17,8 @@ struct RendererTerminal {
 
 // Forgets what the terminal shows: the next render clears it and draws everything.
 void ResetRenderer(const RendererTerminal& terminal);
-// The text area of the display memory scrolled up by one row since the last render.
-void NoteTextAreaScrolled();
-// One more bell for the next render: each rings.
-void NoteBell();
-// Appends the bytes that make the terminal show the display memory.
+// Appends the bytes that make the terminal show the display memory, with a bell for
+// each it rang since the last render.
 void RenderDisplay(const DisplayMemory& display, std::string& out);
 // The shape the terminal reported for its cursor at start (CSI n SP q's n): it takes
 // the shapes, and gets its own back at the end.

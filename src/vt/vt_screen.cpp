@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/video.hpp"
+#include "platform/environment.hpp"
 #include "platform/screen.hpp"
 #include "platform/terminal.hpp"
 #include "vt/terminal_capabilities.hpp"
@@ -17,9 +18,20 @@ struct VtScreenState {
 };
 VtScreenState screen;
 
+// NO_COLOR: drawn as a terminal without colours is, its cursor's colour left alone.
+TerminalCapabilities DrawnCapabilities() {
+  TerminalCapabilities capabilities = CurrentTerminalCapabilities();
+  if (ColoursRefused()) {
+    capabilities.colours = false;
+    capabilities.cursor_colour_set.clear();
+    capabilities.cursor_colour_reset.clear();
+  }
+  return capabilities;
+}
+
 RendererTerminal CurrentTerminal() {
   const TerminalSize size = GetTerminalSize();
-  return {size.rows, size.columns, TerminalUsesUtf8(), CurrentTerminalCapabilities()};
+  return {size.rows, size.columns, TerminalUsesUtf8(), DrawnCapabilities()};
 }
 
 }  // namespace
@@ -46,8 +58,4 @@ void RedrawDisplay() {
   if (!DisplayModeSet()) return;
   screen.renderer_reset = true;
   FlushDisplay();
-}
-
-void SoundBell() {
-  NoteBell();
 }
