@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,10 @@ EchoPty Start(const std::vector<std::string>& command) {
   return run;
 }
 
-// Reads until the output holds count digits 7, within a few seconds.
-bool ReadUntilSevens(EchoPty& run, std::size_t count) {
+// Reads until the output satisfies done, within a few seconds each read.
+bool ReadUntil(EchoPty& run, const std::function<bool(const std::string&)>& done) {
   char buffer[4096];
-  while (static_cast<std::size_t>(std::count(run.output.begin(), run.output.end(), '7')) < count) {
+  while (!done(run.output)) {
     pollfd watched{run.master, POLLIN, 0};
     if (poll(&watched, 1, 5000) <= 0) return false;
     const ssize_t got = read(run.master, buffer, sizeof buffer);
@@ -56,16 +57,8 @@ bool ReadUntilSevens(EchoPty& run, std::size_t count) {
   return true;
 }
 
-bool ReadUntil(EchoPty& run, const std::string& text) {
-  char buffer[4096];
-  while (run.output.find(text) == std::string::npos) {
-    pollfd watched{run.master, POLLIN, 0};
-    if (poll(&watched, 1, 5000) <= 0) return false;
-    const ssize_t got = read(run.master, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    run.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  return true;
+std::size_t Sevens(const std::string& output) {
+  return static_cast<std::size_t>(std::count(output.begin(), output.end(), '7'));
 }
 
 // What the start may still send (the program's question about the cursor shape).
@@ -90,18 +83,20 @@ void MeasureEcho(benchmark::State& state, const std::vector<std::string>& comman
   std::vector<double> microseconds;
   for (auto _ : state) {
     EchoPty run = Start(command);
-    if (!ReadUntil(run, ready)) {
+    if (!ReadUntil(run, [&](const std::string& output) {
+          return output.find(ready) != std::string::npos;
+        })) {
       state.SkipWithError("no prompt");
       Stop(run);
       return;
     }
     Drain(run);
-    const std::size_t sevens =
-        static_cast<std::size_t>(std::count(run.output.begin(), run.output.end(), '7'));
+    const std::size_t sevens = Sevens(run.output);
     for (int key = 1; key <= kKeys; ++key) {
       const auto sent = std::chrono::steady_clock::now();
-      if (write(run.master, "7", 1) != 1 ||
-          !ReadUntilSevens(run, sevens + static_cast<std::size_t>(key))) {
+      if (write(run.master, "7", 1) != 1 || !ReadUntil(run, [&](const std::string& output) {
+            return Sevens(output) >= sevens + static_cast<std::size_t>(key);
+          })) {
         state.SkipWithError("no echo");
         break;
       }
