@@ -57,6 +57,7 @@ struct OutputState {
   SignalShared<std::size_t> held{0};     // bytes in the block
   SignalShared<std::size_t> written{0};  // of those, out already
   std::uint64_t sent = 0;                // bytes out since the start
+  std::size_t chunk = 0;                 // the most one write takes; 0: not known yet
   signed char to_terminal = -1;          // not asked yet
   LineTextState line_text;               // for a terminal that takes the text as a stream
 };
@@ -164,10 +165,22 @@ enum class OutputWait { AsLong, Briefly };
 constexpr int kBriefWaitMilliseconds = 100;
 constexpr int kBriefWaits = 10;
 
+// A write to a file never waits for a reader; to anything else it takes no more than
+// a pipe takes at once, so that it does not wait once there is room.
+std::size_t WriteChunk() {
+  if (streams.output.chunk == 0) {
+    struct stat status = {};
+    const bool file = fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+    streams.output.chunk = file ? kOutputBlock : PIPE_BUF;
+  }
+  return streams.output.chunk;
+}
+
 // Writes what is held and not out yet: 0, or the error that stopped it. Signals wait
 // while a write is under way and until it is counted; the write waits for room first,
-// with signals let through, and takes no more than a pipe takes at once.
+// with signals let through.
 int SendHeldOutput(OutputWait wait) {
+  const std::size_t chunk = WriteChunk();
   OutputState& output = streams.output;
   sigset_t all;
   sigset_t previous;
@@ -184,7 +197,7 @@ int SendHeldOutput(OutputWait wait) {
     const std::size_t written = output.written.load();
     const std::size_t held = output.held.load();
     const ssize_t sent = held > written ? write(STDOUT_FILENO, output.block + written,
-                                                std::min<std::size_t>(held - written, PIPE_BUF))
+                                                std::min(held - written, chunk))
                                         : 0;
     const int error = errno;
     if (sent > 0) {
