@@ -38,6 +38,7 @@ using SignalShared = std::atomic<T>;
 static_assert(SignalShared<std::size_t>::is_always_lock_free);
 static_assert(SignalShared<off_t>::is_always_lock_free);
 static_assert(SignalShared<InputKind>::is_always_lock_free);
+static_assert(SignalShared<std::uint64_t>::is_always_lock_free);
 
 struct InputState {
   SignalShared<InputKind> kind{InputKind::Unknown};
@@ -56,8 +57,8 @@ struct OutputState {
   std::uint8_t block[kOutputBlock];
   SignalShared<std::size_t> held{0};     // bytes in the block
   SignalShared<std::size_t> written{0};  // of those, out already
-  std::uint64_t sent = 0;                // bytes out since the start
-  std::size_t chunk = 0;                 // the most one write takes; 0: not known yet
+  SignalShared<std::uint64_t> sent{0};   // bytes out since the start
+  SignalShared<std::size_t> chunk{0};    // the most one write takes; 0: not known yet
   signed char to_terminal = -1;          // not asked yet
   LineTextState line_text;               // for a terminal that takes the text as a stream
 };
@@ -168,12 +169,12 @@ constexpr int kBriefWaits = 10;
 // A write to a file never waits for a reader; to anything else it takes no more than
 // a pipe takes at once, so that it does not wait once there is room.
 std::size_t WriteChunk() {
-  if (streams.output.chunk == 0) {
+  if (streams.output.chunk.load() == 0) {
     struct stat status = {};
     const bool file = fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-    streams.output.chunk = file ? kOutputBlock : PIPE_BUF;
+    streams.output.chunk.store(file ? kOutputBlock : PIPE_BUF);
   }
-  return streams.output.chunk;
+  return streams.output.chunk.load();
 }
 
 // Writes what is held and not out yet: 0, or the error that stopped it. Signals wait
@@ -202,7 +203,7 @@ int SendHeldOutput(OutputWait wait) {
     const int error = errno;
     if (sent > 0) {
       output.written.store(written + static_cast<std::size_t>(sent));
-      output.sent += static_cast<std::uint64_t>(sent);
+      output.sent.store(output.sent.load() + static_cast<std::uint64_t>(sent));
     }
     const bool done = output.written.load() == held;
     if (done) {
@@ -434,7 +435,7 @@ void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
 
 std::uint64_t StandardOutputWritten() {
   const OutputState& output = streams.output;
-  return output.sent + (output.held.load() - output.written.load());
+  return output.sent.load() + (output.held.load() - output.written.load());
 }
 
 void FlushStandardOutput() {
