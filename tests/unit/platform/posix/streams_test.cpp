@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <sys/time.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/posix/standard_streams.hpp"
+#include "platform/signals.hpp"
 #include "tests/support/forked_run.hpp"
 
 namespace {
@@ -147,6 +149,23 @@ TEST(StandardStreams, EveryByteArrivesThroughInterruptionsAndFullPipes) {
     EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
     EXPECT_TRUE(run.output == std::string(pattern.begin(), pattern.end()))
         << c.name << " " << run.output.size();
+  }
+}
+
+// What was written and is held goes out at every ending signal and crash, before the
+// process dies of it.
+TEST(StandardStreams, HeldOutputGoesOutAtEndingSignalsAndCrashes) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGILL}) {
+    const ForkedRun run = RunForked([signal_number] {
+      PrepareStandardStreams();
+      InstallSignalHandlers([](ProcessorFault) { _exit(98); });
+      const std::uint8_t text[] = {'h', 'e', 'l', 'd'};
+      WriteStandardOutput(text, sizeof text);
+      raise(signal_number);
+    });
+    EXPECT_EQ(run.output, "held") << strsignal(signal_number);
+    EXPECT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 99)
+        << strsignal(signal_number);
   }
 }
 
