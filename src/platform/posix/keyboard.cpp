@@ -56,10 +56,10 @@ void FlushAndHold() {
 // Appends what the terminal has sent. The descriptor does not block, so a read is
 // never left waiting in modes that a stop gave back; it comes after the terminal is
 // held, raw. A read refused because another job has the terminal now is waited out in
-// the hold; a hung-up terminal reads as the end of input.
+// the hold; a hung-up terminal reads as the end of input. Whoever waited drew first.
 void ReadPending() {
   for (;;) {
-    FlushAndHold();
+    HoldTerminal();
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
     NoteKeysRead();
@@ -96,6 +96,7 @@ Key ReadTerminalKey() {
     }
     if (keyboard.pending.count > 0) {
       // Perhaps the start of a sequence: its rest comes at once, a lone Esc has none.
+      FlushAndHold();
       if (WaitForInput(KeyboardDescriptor(), kSequenceWaitMilliseconds)) {
         ReadPending();
       } else {
