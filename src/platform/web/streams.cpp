@@ -35,7 +35,7 @@ void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
   written_to_log += count;
 }
 
-// Nothing is held: every write goes out at once.
+// Nothing is held: each write reaches the page at once.
 void FlushStandardOutput() {}
 std::uint64_t StandardOutputWritten() {
   return written_to_log;

@@ -359,7 +359,7 @@ TEST(LineInputRedirected, OutputRedirectedGetsTheTextOnceAtEnter) {
         CursorPosition().row != 3) {
       _exit(3);
     }
-    FlushStandardOutput();  // as the end of the program does
+    FlushStandardOutput();
     _exit(0);
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
@@ -380,7 +380,7 @@ TEST(LineInputRedirected, BothRedirectedLeaveTheScreenAlone) {
         cursor.column != 7) {
       _exit(3);
     }
-    FlushStandardOutput();  // as the end of the program does
+    FlushStandardOutput();
     _exit(0);
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
