@@ -53,8 +53,9 @@ struct TerminalCapabilities {
 
 // The entry of TERM, read once.
 const TerminalCapabilities& CurrentTerminalCapabilities();
-// Whether the terminal's characters are UTF-8: a locale whose name says so counts,
-// even where the system lacks that locale, else the codeset of the locale set.
+// Whether the terminal's characters are UTF-8: always inside tmux; elsewhere a locale
+// whose name says so counts, even where the system lacks that locale, else the codeset
+// of the locale set.
 bool TerminalUsesUtf8();
 
 // The entry of the terminal named term (nullptr: TERM). Without one, xterm's forms.
