@@ -73,8 +73,9 @@ void AddKind(TerminalCapabilities& found, const TerminalKind& kind) {
   if (found.cursor_colour_set.empty()) SetColourForms(found, kind.colour);
   if (!kind.shape_reset.empty() && found.cursor_shapes) found.cursor_reset = kind.shape_reset;
   if (kind.default_style_report >= 0) found.default_style_report = kind.default_style_report;
-  // Its own cursor hidden while the drawn one shows: without that, none is drawn.
-  if (kind.draws_cursor && found.cursor_visibility) {
+  // Its own cursor hidden while the drawn one shows; without colours there is no black
+  // screen to hide it, and the cells are not written again at the end.
+  if (kind.draws_cursor && found.cursor_visibility && found.colours) {
     found.draws_cursor = true;
     found.cursor_shapes = false;
     SetColourForms(found, kNoColour);

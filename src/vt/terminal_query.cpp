@@ -66,34 +66,26 @@ std::optional<int> CursorStyleOf(std::span<const std::uint8_t> report) {
   return value <= 6 ? std::optional<int>(value) : std::nullopt;
 }
 
-// DCS ... ST, at bytes[0] = ESC and bytes[1] = 'P'.
-Found DeviceControlString(std::span<const std::uint8_t> bytes, TerminalAnswers& answers) {
-  for (std::size_t index = 2; index < bytes.size(); ++index) {
-    const std::uint8_t byte = bytes[index];
-    if (byte == kEscape) {
-      if (index + 1 == bytes.size()) return kUnfinished;
-      if (bytes[index + 1] != '\\') return kNoAnswer;
-      if (const std::optional<int> style = CursorStyleOf(bytes.subspan(2, index - 2))) {
-        answers.cursor_style = *style;
-      }
-      return {index + 2, false};
-    }
-    if (byte < 0x20 || byte > 0x7E) return kNoAnswer;
+// The report of a control string, taken where it is one of the answers asked for.
+void TakeReport(std::span<const std::uint8_t> report, bool command, TerminalAnswers& answers) {
+  if (!command) {
+    if (const std::optional<int> style = CursorStyleOf(report)) answers.cursor_style = *style;
+  } else if (std::optional<std::string> colour = CursorColourOf(report)) {
+    answers.cursor_colour = std::move(*colour);
   }
-  return kUnfinished;
 }
 
-// OSC ... ST or BEL, at bytes[0] = ESC and bytes[1] = ']'.
-Found OperatingSystemCommand(std::span<const std::uint8_t> bytes, TerminalAnswers& answers) {
+// DCS ... ST, or OSC ... ST or BEL, at bytes[0] = ESC and bytes[1] = 'P' or ']'.
+Found ControlString(std::span<const std::uint8_t> bytes, TerminalAnswers& answers) {
+  const bool command = bytes[1] == ']';
   for (std::size_t index = 2; index < bytes.size(); ++index) {
     const std::uint8_t byte = bytes[index];
-    if (byte == kBell || byte == kEscape) {
-      if (byte == kEscape && index + 1 == bytes.size()) return kUnfinished;
-      if (byte == kEscape && bytes[index + 1] != '\\') return kNoAnswer;
-      if (std::optional<std::string> colour = CursorColourOf(bytes.subspan(2, index - 2))) {
-        answers.cursor_colour = std::move(*colour);
-      }
-      return {index + (byte == kBell ? 1 : 2), false};
+    const bool bell = command && byte == kBell;
+    if (byte == kEscape || bell) {
+      if (!bell && index + 1 == bytes.size()) return kUnfinished;
+      if (!bell && bytes[index + 1] != '\\') return kNoAnswer;
+      TakeReport(bytes.subspan(2, index - 2), command, answers);
+      return {index + (bell ? 1 : 2), false};
     }
     if (byte < 0x20 || byte > 0x7E) return kNoAnswer;
   }
@@ -118,8 +110,7 @@ Found DeviceAttributes(std::span<const std::uint8_t> bytes, TerminalAnswers& ans
 Found AnswerAt(std::span<const std::uint8_t> bytes, TerminalAnswers& answers) {
   if (bytes[0] != kEscape) return kNoAnswer;
   if (bytes.size() == 1) return kUnfinished;
-  if (bytes[1] == 'P') return DeviceControlString(bytes, answers);
-  if (bytes[1] == ']') return OperatingSystemCommand(bytes, answers);
+  if (bytes[1] == 'P' || bytes[1] == ']') return ControlString(bytes, answers);
   if (bytes[1] == '[') return DeviceAttributes(bytes, answers);
   return kNoAnswer;
 }

@@ -104,8 +104,9 @@ Visual VisualOf(DisplayCell cell) {
 Pen PenFor(Visual visual, Pen current) {
   const bool underline = visual.cursor == DrawnCursor::Line;
   const bool reverse = visual.cursor == DrawnCursor::Block;
-  if (!Can().colours)
+  if (!Can().colours) {
     return {kDefaultPen.foreground, false, kDefaultPen.background, underline, reverse};
+  }
   const int background = 40 + AnsiColour((visual.attribute >> 4) & 7);
   if (visual.code == 32 && visual.cursor == DrawnCursor::None) {
     return {current.foreground, current.blink, background};
@@ -236,7 +237,9 @@ void SetPen(Writer& writer, Pen pen) {
 // gives the terminal's own, the pen stays. Gives what the erased cells then show.
 Visual SetErasingPen(Writer& writer, Visual fill, bool reaches_outside) {
   if (!Can().background_erase) {
-    if (!PlainPen(writer.pen)) SetPen(writer, {writer.pen.foreground, writer.pen.blink, 49});
+    if (!PlainPen(writer.pen)) {
+      SetPen(writer, {writer.pen.foreground, writer.pen.blink, writer.pen.background});
+    }
     return ErasedBy(writer.pen);
   }
   Pen pen = {writer.pen.foreground, writer.pen.blink, kDefaultPen.background};
