@@ -124,7 +124,7 @@ Key ReadRedirectedKey() {
 
 }  // namespace
 
-void AskTerminalCursorShape() {
+void AskTerminalCursor() {
   const std::string question = TerminalQuestion(CurrentTerminalCapabilities());
   if (question.empty()) return;
   WriteTerminal(question);
