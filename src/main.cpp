@@ -1,7 +1,5 @@
 #include "lifecycle/startup.hpp"
 
-extern char** environ;
-
 int main() {
-  StartProgram(environ);
+  StartProgram();
 }

@@ -354,7 +354,10 @@ async function compileProgram() {
   }
 }
 const compiledProgram = compileProgram();
-const no87 = new URLSearchParams(location.search).get('NO87');
+// The address's query sets the program's environment, as a shell would: NO87, and
+// NO_COLOR, which forced colours (a high-contrast theme) ask for as well.
+const query = new URLSearchParams(location.search);
+const kQueryVariables = ['NO87', 'NO_COLOR'];
 
 async function startRun() {
   keys.bytes.length = 0;
@@ -366,7 +369,10 @@ async function startRun() {
   createZephorin({
     ...program,
     preRun: [(module) => {
-      if (no87 !== null) module.ENV.NO87 = no87;
+      for (const name of kQueryVariables) {
+        if (query.has(name)) module.ENV[name] = query.get(name);
+      }
+      if (matchMedia('(forced-colors: active)').matches) module.ENV.NO_COLOR = '1';
     }],
     instantiateWasm: (imports, receive) => {
       WebAssembly.instantiate(compiled, imports).then(receive, (error) => {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/support/program_path.hpp"
+#include "tests/support/shown_texts.hpp"
 
 struct BenchPty {
   pid_t pid = -1;
@@ -64,7 +65,7 @@ inline bool WaitForText(BenchPty& run, const std::string& text) {
 // Ends the run with a break and the key of the return prompt; the child's usage.
 inline rusage EndProgramOnPty(BenchPty& run) {
   Send(run, "\x03");
-  WaitForText(run, "Hit any key");
+  WaitForText(run, kReturnPromptText);
   Send(run, "x");
   ReadUntilQuiet(run, 200);
   int status = 0;

@@ -238,9 +238,6 @@ uint32_t SoftRoundToSingle(Extended value) {
   const Unpacked u = Unpack(value);
   const uint32_t sign = u.negative ? 0x80000000u : 0;
   switch (u.kind) {
-    case Kind::SignalingNaN:
-    case Kind::Unsupported:
-      RaiseArithmeticFault(ArithmeticFault::InvalidOperation);
     case Kind::QuietNaN:
       return sign | 0x7F800000u | static_cast<uint32_t>((u.significand >> 40) & 0x7FFFFF);
     case Kind::Infinity:
@@ -249,6 +246,9 @@ uint32_t SoftRoundToSingle(Extended value) {
       return sign;
     case Kind::Finite:
       break;
+    case Kind::SignalingNaN:
+    case Kind::Unsupported:
+      RaiseArithmeticFault(ArithmeticFault::InvalidOperation);
   }
   // Single's biased exponent; below 1 the value becomes a subnormal or zero.
   int field = u.exponent - kBias + 127;
@@ -340,15 +340,15 @@ Extended SoftDivide(Extended a_bits, Extended b_bits) {
 Extended SoftFloorToWhole(Extended value) {
   const Unpacked u = Unpack(value);
   switch (u.kind) {
-    case Kind::SignalingNaN:
-    case Kind::Unsupported:
-      RaiseArithmeticFault(ArithmeticFault::InvalidOperation);
     case Kind::QuietNaN:
     case Kind::Infinity:
     case Kind::Zero:
       return value;
     case Kind::Finite:
       break;
+    case Kind::SignalingNaN:
+    case Kind::Unsupported:
+      RaiseArithmeticFault(ArithmeticFault::InvalidOperation);
   }
   if (u.exponent >= kBias + 63) return value;  // no fraction bits left
   if (u.exponent < kBias) {

@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "console/number_parse.hpp"
+#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
+#include "console/screen_texts.hpp"
 #include "display/video.hpp"
-#include "lifecycle/error_report.hpp"
-#include "lifecycle/message_catalogue.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/screen.hpp"
 
 namespace {
 
@@ -108,25 +107,6 @@ constexpr NamedKeyRow kNamedKeys[] = {
     {KeyName::Ignored, Edit::Nothing},
     {KeyName::EndOfInput, Edit::EndOfInput},
 };
-
-bool SwitchesInsertOff(Edit edit) {
-  switch (edit) {
-    case Edit::Enter:
-    case Edit::Left:
-    case Edit::Right:
-    case Edit::WordLeft:
-    case Edit::WordRight:
-    case Edit::Home:
-    case Edit::End:
-    case Edit::DeleteToEnd:
-    case Edit::Clear:
-    case Edit::Break:
-    case Edit::InsertOff:
-      return true;
-    default:
-      return false;
-  }
-}
 
 Edit EditOf(Key key) {
   if (key.name == KeyName::Character) {
@@ -275,82 +255,156 @@ int WordRightOf(int index) {
   return index;
 }
 
-// Acts on one key other than a typed character; true when the entry is done.
-bool Apply(Edit edit) {
-  if (SwitchesInsertOff(edit)) entry.insert_mode = false;
-  switch (edit) {
-    case Edit::Enter:
-      if (entry.on_screen && entry.cursor < entry.length) {
-        SetWritePosition(entry.cursor);
-        for (int index = entry.cursor; index < entry.length; ++index) {
-          WriteAt(index, entry.text[index]);
-        }
-      }
-      return true;
-    case Edit::Backspace:
-      if (entry.cursor > 0) {
-        --entry.cursor;
-        DeleteAt(entry.cursor);
-      } else if (entry.length > 0) {
-        DeleteAt(0);
-      }
-      break;
-    case Edit::Delete:
-      if (entry.cursor < entry.length) DeleteAt(entry.cursor);
-      break;
-    case Edit::Left:
-      if (entry.cursor > 0) --entry.cursor;
-      break;
-    case Edit::Right:
-      if (entry.cursor < entry.length) {
-        ++entry.cursor;
-      } else {
-        PlaceBlanks(1);
-      }
-      break;
-    case Edit::WordLeft:
-      entry.cursor = WordLeftOf(entry.cursor);
-      break;
-    case Edit::WordRight:
-      entry.cursor = WordRightOf(entry.cursor);
-      break;
-    case Edit::Home:
-      entry.cursor = 0;
-      break;
-    case Edit::End:
-      entry.cursor = entry.length;
-      break;
-    case Edit::DeleteToEnd:
-      TruncateAt(entry.cursor);
-      break;
-    case Edit::Clear:
-      entry.cursor = 0;
-      TruncateAt(0);
-      break;
-    case Edit::ToggleInsert:
-      entry.insert_mode = !entry.insert_mode;
-      break;
-    case Edit::Tab:
-      PlaceBlanks(kTabWidth - entry.cursor % kTabWidth);
-      break;
-    case Edit::ToggleLabels:
-      ShowKeyLabels(!KeyLabelsShown());
-      break;
-    case Edit::Break:
-      PlaceCursor(entry.length);
-      EndOnBreak();
-    case Edit::EndOfInput:
-      PlaceCursor(entry.length);
-      RaiseRunTimeError(kInputPastEndOfFile);
-    case Edit::Bell:
-      entry.terminal->sound_bell();
-      break;
-    case Edit::Type:
-    case Edit::InsertOff:
-    case Edit::Nothing:
-      break;
+// The edits, one function each; each returns true when the entry is done.
+
+bool FinishEntry() {
+  if (entry.on_screen && entry.cursor < entry.length) {
+    SetWritePosition(entry.cursor);
+    for (int index = entry.cursor; index < entry.length; ++index) {
+      WriteAt(index, entry.text[index]);
+    }
+  }
+  return true;
+}
+
+// At the start of the text it takes the character under the cursor instead.
+bool DeleteBackward() {
+  if (entry.cursor > 0) {
+    --entry.cursor;
+    DeleteAt(entry.cursor);
+  } else if (entry.length > 0) {
+    DeleteAt(0);
   }
   return false;
+}
+
+bool DeleteUnderCursor() {
+  if (entry.cursor < entry.length) DeleteAt(entry.cursor);
+  return false;
+}
+
+bool MoveLeft() {
+  if (entry.cursor > 0) --entry.cursor;
+  return false;
+}
+
+// Past the end of the text it types a blank.
+bool MoveRight() {
+  if (entry.cursor < entry.length) {
+    ++entry.cursor;
+  } else {
+    PlaceBlanks(1);
+  }
+  return false;
+}
+
+bool MoveWordLeft() {
+  entry.cursor = WordLeftOf(entry.cursor);
+  return false;
+}
+
+bool MoveWordRight() {
+  entry.cursor = WordRightOf(entry.cursor);
+  return false;
+}
+
+bool MoveHome() {
+  entry.cursor = 0;
+  return false;
+}
+
+bool MoveEnd() {
+  entry.cursor = entry.length;
+  return false;
+}
+
+bool DeleteToEnd() {
+  TruncateAt(entry.cursor);
+  return false;
+}
+
+bool ClearEntry() {
+  entry.cursor = 0;
+  TruncateAt(0);
+  return false;
+}
+
+bool ToggleInsert() {
+  entry.insert_mode = !entry.insert_mode;
+  return false;
+}
+
+bool TypeTab() {
+  PlaceBlanks(kTabWidth - entry.cursor % kTabWidth);
+  return false;
+}
+
+bool ToggleLabels() {
+  ShowKeyLabels(!KeyLabelsShown());
+  return false;
+}
+
+[[noreturn]] bool BreakEntry() {
+  PlaceCursor(entry.length);
+  EndOnBreak();
+}
+
+[[noreturn]] bool EndPastInput() {
+  PlaceCursor(entry.length);
+  RaiseRunTimeError(kInputPastEndOfFile);
+}
+
+bool RingBell() {
+  entry.terminal->sound_bell();
+  return false;
+}
+
+bool LeaveAsIs() {
+  return false;
+}
+
+struct EditRow {
+  Edit edit;
+  bool switches_insert_off;
+  bool (*apply)();
+};
+// In the order of Edit.
+constexpr EditRow kEdits[] = {
+    {Edit::Type, false, LeaveAsIs},  // typed characters are placed in groups instead
+    {Edit::Enter, true, FinishEntry},
+    {Edit::Backspace, false, DeleteBackward},
+    {Edit::Delete, false, DeleteUnderCursor},
+    {Edit::Left, true, MoveLeft},
+    {Edit::Right, true, MoveRight},
+    {Edit::WordLeft, true, MoveWordLeft},
+    {Edit::WordRight, true, MoveWordRight},
+    {Edit::Home, true, MoveHome},
+    {Edit::End, true, MoveEnd},
+    {Edit::DeleteToEnd, true, DeleteToEnd},
+    {Edit::Clear, true, ClearEntry},
+    {Edit::ToggleInsert, false, ToggleInsert},
+    {Edit::Tab, false, TypeTab},
+    {Edit::ToggleLabels, false, ToggleLabels},
+    {Edit::Break, true, BreakEntry},
+    {Edit::EndOfInput, false, EndPastInput},
+    {Edit::InsertOff, true, LeaveAsIs},
+    {Edit::Bell, false, RingBell},
+    {Edit::Nothing, false, LeaveAsIs},
+};
+
+constexpr bool EditsInOrder() {
+  for (std::size_t i = 0; i < std::size(kEdits); ++i) {
+    if (static_cast<std::size_t>(kEdits[i].edit) != i) return false;
+  }
+  return std::size(kEdits) == static_cast<std::size_t>(Edit::Nothing) + 1;
+}
+static_assert(EditsInOrder());
+
+// Acts on one key other than a typed character; true when the entry is done.
+bool Apply(Edit edit) {
+  const EditRow& row = kEdits[static_cast<std::size_t>(edit)];
+  if (row.switches_insert_off) entry.insert_mode = false;
+  return row.apply();
 }
 
 void StartEntry() {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/number_format.hpp"
-#include "lifecycle/error_report.hpp"
+#include "console/run_endings.hpp"
 #include "platform/streams.hpp"
 
 namespace {

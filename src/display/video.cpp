@@ -1,6 +1,5 @@
 #include "display/video.hpp"
 
-#include "platform/screen.hpp"
 #include "platform/terminal.hpp"
 
 namespace {
@@ -9,7 +8,7 @@ constexpr std::uint8_t kBlank = 32;
 constexpr std::uint8_t kStartAttribute = 7;
 
 struct VideoState {
-  DisplayMemory display = {80, 25, {}, 1, 1, false, CursorShape::Normal};
+  DisplayMemory display = {80, 25, {}, 1, 1, false, CursorShape::Normal, 0, 0};
   bool mode_set = false;
   bool mode_changed = false;  // the screen has yet to learn of the mode set
 };
@@ -94,7 +93,7 @@ void ScrollRowsUp(int first, int last, std::uint8_t fill) {
     }
   }
   BlankCells(last, last, fill);
-  if (first == 1 && last == video.display.rows - 1) NoteTextAreaScrolled();
+  if (first == 1 && last == video.display.rows - 1) ++video.display.text_area_scrolls;
 }
 
 void SetDisplayCursor(int row, int column) {
@@ -138,4 +137,8 @@ void TeletypeOutput(std::uint8_t code) {
   // The cell keeps its attribute: teletype output writes the character only.
   CellAt(display.cursor_row, display.cursor_column).code = code;
   ++display.cursor_column;
+}
+
+void SoundBell() {
+  ++video.display.bells;
 }

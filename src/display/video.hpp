@@ -27,6 +27,10 @@ struct DisplayMemory {
   int cursor_column;
   bool cursor_shown;
   CursorShape cursor_shape;
+  // Counted from the start of the run, for each screen to compare with what it has
+  // shown: scrolls of the whole text area by one row, and bells rung.
+  std::uint32_t text_area_scrolls;
+  std::uint32_t bells;
 };
 
 struct DisplayMode {
@@ -58,3 +62,6 @@ void HideDisplayCursor();
 // Text written through the system's console output (the reports): teletype rules at
 // the hardware cursor, into the display memory.
 void TeletypeOutput(std::uint8_t code);
+
+// The console bell: one more to ring when the screen next shows the display memory.
+void SoundBell();

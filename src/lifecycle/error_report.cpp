@@ -1,9 +1,9 @@
-#include "lifecycle/error_report.hpp"
+#include "console/run_endings.hpp"
 
 #include "arithmetic/fpu.hpp"
 #include "console/screen_output.hpp"
+#include "console/screen_texts.hpp"
 #include "display/video.hpp"
-#include "lifecycle/message_catalogue.hpp"
 #include "lifecycle/report_line.hpp"
 #include "lifecycle/startup.hpp"
 #include "platform/keyboard.hpp"

@@ -1,7 +1,7 @@
 #include "lifecycle/fault_handlers.hpp"
 
 #include "arithmetic/fpu.hpp"
-#include "lifecycle/error_report.hpp"
+#include "console/run_endings.hpp"
 #include "platform/signals.hpp"
 
 namespace {
@@ -39,10 +39,10 @@ int FaultNumber(ProcessorFault fault) {
   return kIllegalFunctionCall;
 }
 
-void OnArithmeticFault(ArithmeticFault fault) {
+[[noreturn]] void OnArithmeticFault(ArithmeticFault fault) {
   RaiseRunTimeError(FaultNumber(fault));
 }
-void OnProcessorFault(ProcessorFault fault) {
+[[noreturn]] void OnProcessorFault(ProcessorFault fault) {
   RaiseRunTimeError(FaultNumber(fault));
 }
 

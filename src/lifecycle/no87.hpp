@@ -1,4 +1,4 @@
-// The NO87 environment entry: whether it is set, and the text it asks to be written
+// The NO87 environment variable: whether it is set, and the text it asks to be written
 // first (its leading spaces skipped).
 #pragma once
 
@@ -9,5 +9,5 @@ struct No87Setting {
   CountedText text;  // empty when nothing is to be written
 };
 
-// Only an entry that begins with "NO87=" exactly counts.
-No87Setting FindNo87(char** environment);
+// Set even when empty; only the name in upper case counts.
+No87Setting FindNo87();

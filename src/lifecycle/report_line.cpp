@@ -1,10 +1,9 @@
 #include "lifecycle/report_line.hpp"
 
-#include "lifecycle/message_catalogue.hpp"
+#include "console/screen_texts.hpp"
 
 namespace {
 
-constexpr CountedText kModuleName = "ZEPHORIN";
 constexpr std::uint8_t kUnprintableError = 255;
 constexpr std::uint8_t kIn = 8;
 constexpr std::uint8_t kModule = 11;

@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "arithmetic/fpu.hpp"
+#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
+#include "console/screen_texts.hpp"
 #include "dialogue/conversion_dialogue.hpp"
 #include "display/video.hpp"
-#include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
-#include "lifecycle/message_catalogue.hpp"
 #include "lifecycle/no87.hpp"
 #include "platform/process.hpp"
 #include "platform/screen.hpp"
@@ -43,21 +43,21 @@ void WriteNo87Text(CountedText text) {
   }
 }
 
-void SetUpArithmetic(char** environment) {
-  const No87Setting no87 = FindNo87(environment);
+void SetUpArithmetic() {
+  const No87Setting no87 = FindNo87();
   if (no87.present && !no87.text.empty()) WriteNo87Text(no87.text);
   SelectArithmeticMode(no87.present ? ArithmeticMode::Software : ArithmeticMode::Hardware);
 }
 
 }  // namespace
 
-void StartProgram(char** environment) {
+void StartProgram() {
   // The NO87 text may be the first write, so the streams and their device errors are
   // ready before it.
   PrepareStandardStreams();
   SetDeviceErrorHandler(RaiseRunTimeError);
   ResetDialogueValues();
-  SetUpArithmetic(environment);
+  SetUpArithmetic();
   InstallFaultHandlers();
   // Also takes the console status.
   TakeNoteOfScreen();

@@ -2,7 +2,7 @@
 // ending of the run leaves through as well.
 #pragma once
 
-[[noreturn]] void StartProgram(char** environment);
+[[noreturn]] void StartProgram();
 // Prints nothing, gives the terminal and the arithmetic environment back, exit code 0.
 [[noreturn]] void EndProgram();
 

@@ -10,7 +10,3 @@ void FlushDisplay();
 // After a terminal event (a resize, a continue): the terminal's size read again,
 // everything drawn afresh.
 void RedrawDisplay();
-// The console bell, sent with the next flush; each bell rings.
-void SoundBell();
-// The text area of the display memory scrolled up by one row since the last flush.
-void NoteTextAreaScrolled();

@@ -1,6 +1,8 @@
-// The POSIX signals of a run: faults of the processor and the x87 go to the report's
-// handler; after a signal from outside the terminal is given back before the process
-// dies or stops as the signal says; a continue or a resize only notes a terminal event.
+// The faults and outside interruptions of a run, as each system delivers them (POSIX
+// signals, Windows exceptions and console events, none on the page): faults of the
+// processor and the x87 go to the report's handler; after an interruption from outside
+// the terminal is given back before the process ends or stops as it says; a continue or
+// a resize only notes a terminal event.
 #pragma once
 
 enum class ProcessorFault {

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "display/video.hpp"
 #include "platform/keyboard.hpp"
+
+// The largest screen the renderer draws: an entry's strings are read for every
+// position and count within it.
+inline constexpr int kRenderedMaxRows = kDisplayMaxRows;
+inline constexpr int kRenderedMaxColumns = kDisplayMaxColumns;
 
 // A key of the terminal's entry: the bytes it sends for it.
 
@@ -54,6 +60,9 @@ struct TerminalCapabilities {
 
 // The entry of TERM, read once.
 const TerminalCapabilities& CurrentTerminalCapabilities();
+// What the screen is drawn with and the start asks about: the entry of TERM, less its
+// colours where NO_COLOR refuses them.
+TerminalCapabilities DrawnTerminalCapabilities();
 // Whether the terminal's characters are UTF-8: a locale whose name says so counts,
 // even where the system lacks that locale, else the codeset of the locale set.
 bool TerminalUsesUtf8();

@@ -1,11 +1,11 @@
-// The terminals whose entries say less than they do: kitty obeys the cursor shapes
-// without listing Ss; st and kitty take a cursor colour without Cs and Cr, st in its own
-// form; urxvt, mlterm and alacritty get the cursor drawn into its cell; tmux and kitty
-// have a shape reset of their own. Each is recognised by its TERM or by the variable it
+// The terminals whose entries say less than they do: urxvt, mlterm and kitty obey the
+// cursor shapes without listing Ss; st and kitty take a cursor colour without Cs and Cr,
+// st in its own form; urxvt, mlterm and alacritty get the cursor drawn into its cell
+// (and the shapes only under NO_COLOR); tmux and kitty have a shape reset of their own. Each is recognised by its TERM or by the variable it
 // sets for programs to find it.
-#include <cstdlib>
 #include <string_view>
 
+#include "platform/environment.hpp"
 #include "vt/terminal_capabilities.hpp"
 
 namespace {
@@ -40,12 +40,12 @@ struct TerminalKind {
 };
 
 constexpr TerminalKind kKinds[] = {
-    {"rxvt-unicode", nullptr, false, kNoColour, true, {}, -1},
-    {"mlterm", "MLTERM", false, kNoColour, true, {}, -1},
+    {"rxvt-unicode", nullptr, true, kNoColour, true, {}, -1},
+    {"mlterm", "MLTERM", true, kNoColour, true, {}, -1},
     {"xterm-kitty", "KITTY_WINDOW_ID", true, kDynamicColour, false, kConfiguredShape, 1},
     {"st", nullptr, true, kStColour, false, {}, -1},
     {"", "VTE_VERSION", true, kDynamicColour, false, {}, -1},
-    {"alacritty", "ALACRITTY_WINDOW_ID", false, kNoColour, true, {}, -1},
+    {"alacritty", "ALACRITTY_WINDOW_ID", true, kNoColour, true, {}, -1},
     {"tmux", nullptr, false, kNoColour, false, kConfiguredShape, -1},
 };
 
@@ -59,8 +59,8 @@ bool NamedSo(std::string_view term, std::string_view name) {
 
 // Variables that a terminal outside it set: a multiplexer's shells inherit them.
 bool InsideMultiplexer(std::string_view term) {
-  return term.starts_with("screen") || term.starts_with("tmux") || std::getenv("TMUX") != nullptr ||
-         std::getenv("STY") != nullptr;
+  return term.starts_with("screen") || term.starts_with("tmux") ||
+         EnvironmentValue("TMUX") != nullptr || EnvironmentValue("STY") != nullptr;
 }
 
 void SetColourForms(TerminalCapabilities& found, const ColourForms& forms) {
@@ -77,7 +77,6 @@ void AddKind(TerminalCapabilities& found, const TerminalKind& kind) {
   // screen to hide it, and the cells are not written again at the end.
   if (kind.draws_cursor && found.cursor_visibility && found.colours) {
     found.draws_cursor = true;
-    found.cursor_shapes = false;
     SetColourForms(found, kNoColour);
   }
 }
@@ -98,7 +97,7 @@ void AddTerminalKindForms(TerminalCapabilities& found, const char* term) {
   const bool variables_count = !named && !InsideMultiplexer(name);
   for (const TerminalKind& kind : kKinds) {
     const bool by_variable =
-        variables_count && kind.variable != nullptr && std::getenv(kind.variable) != nullptr;
+        variables_count && kind.variable != nullptr && EnvironmentValue(kind.variable) != nullptr;
     if (NamedSo(name, kind.term) || by_variable) AddKind(found, kind);
   }
   if (found.cursor_shapes && found.cursor_reset.empty()) found.cursor_reset = kSteadyBlock;

@@ -77,9 +77,10 @@ struct RendererState {
   bool drawn = false;
   Geometry geometry = {};
   Rows shown = {};
-  int region_bottom = 0;  // as last sent
-  int scrolls = 0;
-  int bells = 0;
+  int region_bottom = 0;              // as last sent
+  int scrolls = 0;                    // of the text area, not sent yet
+  std::uint32_t display_scrolls = 0;  // the display memory's counts at the last render
+  std::uint32_t display_bells = 0;
   Cursor cursor = {1, 1, false};
   Pen pen = kDefaultPen;
   bool cursor_state_known = false;
@@ -765,15 +766,9 @@ void ResetRenderer(const RendererTerminal& terminal) {
   renderer.scrolls = 0;
 }
 
-void NoteTextAreaScrolled() {
-  ++renderer.scrolls;
-}
-
-void NoteBell() {
-  ++renderer.bells;
-}
-
 void RenderDisplay(const DisplayMemory& display, std::string& out) {
+  renderer.scrolls += static_cast<int>(display.text_area_scrolls - renderer.display_scrolls);
+  renderer.display_scrolls = display.text_area_scrolls;
   const Geometry geometry = GeometryFor(display);
   Writer writer = {{}, renderer.cursor, renderer.pen};
   const bool same_window = !renderer.redraw && geometry.top == renderer.geometry.top;
@@ -799,8 +794,8 @@ void RenderDisplay(const DisplayMemory& display, std::string& out) {
     DrawRow(writer, targets[static_cast<std::size_t>(row)], row, final_cursor, geometry);
   }
   PlaceCursor(writer, display, final_cursor, geometry);
-  writer.out.append(static_cast<std::size_t>(renderer.bells), '\a');
-  renderer.bells = 0;
+  writer.out.append(display.bells - renderer.display_bells, '\a');
+  renderer.display_bells = display.bells;
   renderer.cursor = writer.cursor;
   renderer.pen = writer.pen;
   renderer.drawn = true;

@@ -18,11 +18,8 @@ struct RendererTerminal {
 
 // Forgets what the terminal shows: the next render clears it and draws everything.
 void ResetRenderer(const RendererTerminal& terminal);
-// The text area of the display memory scrolled up by one row since the last render.
-void NoteTextAreaScrolled();
-// One more bell for the next render: each rings.
-void NoteBell();
-// Appends the bytes that make the terminal show the display memory.
+// Appends the bytes that make the terminal show the display memory, with a bell for
+// each it rang since the last render.
 void RenderDisplay(const DisplayMemory& display, std::string& out);
 // What the terminal reported of its cursor at start: a shape reported means it takes
 // the shapes; the shape and the colour it reported come back at the end.

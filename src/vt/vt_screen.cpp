@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/video.hpp"
+#include "platform/environment.hpp"
 #include "platform/screen.hpp"
 #include "platform/terminal.hpp"
 #include "vt/terminal_capabilities.hpp"
@@ -19,10 +20,23 @@ VtScreenState screen;
 
 RendererTerminal CurrentTerminal() {
   const TerminalSize size = GetTerminalSize();
-  return {size.rows, size.columns, TerminalUsesUtf8(), CurrentTerminalCapabilities()};
+  return {size.rows, size.columns, TerminalUsesUtf8(), DrawnTerminalCapabilities()};
 }
 
 }  // namespace
+
+// NO_COLOR: drawn as a terminal without colours is, its cursor's colour left alone, and
+// its own cursor shown, as no black screen hides it.
+TerminalCapabilities DrawnTerminalCapabilities() {
+  TerminalCapabilities capabilities = CurrentTerminalCapabilities();
+  if (ColoursRefused()) {
+    capabilities.colours = false;
+    capabilities.draws_cursor = false;
+    capabilities.cursor_colour_set.clear();
+    capabilities.cursor_colour_reset.clear();
+  }
+  return capabilities;
+}
 
 void FlushDisplay() {
   // A terminal that cannot place the cursor is written to as a stream, never drawn on.
@@ -46,8 +60,4 @@ void RedrawDisplay() {
   if (!DisplayModeSet()) return;
   screen.renderer_reset = true;
   FlushDisplay();
-}
-
-void SoundBell() {
-  NoteBell();
 }

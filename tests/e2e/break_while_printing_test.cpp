@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/shown_texts.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -69,7 +71,7 @@ TEST(BreakWhilePrinting, WaitsForTheNextEntryInsteadOfKillingTheRun) {
   close(master);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string ending = "          grados..... *Break*";
+  const std::string ending = std::string(kDegreesPrompt) + kBreakText;
   ASSERT_GE(written.size(), ending.size());
   EXPECT_EQ(written.substr(written.size() - ending.size()), ending);
 }

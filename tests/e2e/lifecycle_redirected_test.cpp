@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program_runs.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
@@ -71,29 +72,28 @@ constexpr char kFullInput[] = "10\r20\r30\r\r";
 
 struct Entry {
   const char* name;
-  const char* prompt;
+  CountedText prompt;
   const char* input_before;  // what answers the entries before it
   const char* position;
 };
 constexpr Entry kEntries[] = {
-    {"degrees", "          grados..... ", "", "0058"},
-    {"minutes", "          minutos.... ", "10\r", "005D"},
-    {"seconds", "          segundos... ", "10\r20\r", "0062"},
-    {"closing", "                          press ENTER to finish", "10\r20\r30\r", "00C6"},
+    {"degrees", kDegreesPrompt, "", "0058"},
+    {"minutes", kMinutesPrompt, "10\r", "005D"},
+    {"seconds", kSecondsPrompt, "10\r20\r", "0062"},
+    {"closing", kClosingPrompt, "10\r20\r30\r", "00C6"},
 };
 
 // What a whole run writes up to and including the prompt of the entry.
 std::string OutputThroughPrompt(const std::string& whole_run, const Entry& entry) {
   const std::size_t at = whole_run.find(entry.prompt);
   if (at == std::string::npos) return "(prompt not found)";
-  return whole_run.substr(0, at + std::string(entry.prompt).size());
+  return whole_run.substr(0, at + entry.prompt.size());
 }
 
 TEST(RedirectedEndings, TheNormalEndWritesNothingAfterTheClosingEntry) {
   const ProgramRun run = RunProgram(kFullInput);
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
-  EXPECT_TRUE(run.output.ends_with("\r\n                          press ENTER to finish\r\n"))
-      << run.output;
+  EXPECT_TRUE(run.output.ends_with("\r\n" + std::string(kClosingPrompt) + "\r\n")) << run.output;
   EXPECT_EQ(run.errors, "");
 }
 
@@ -102,9 +102,8 @@ TEST(RedirectedEndings, EndOfInputAtEachEntryReportsErrorSixtyTwoThere) {
   for (const Entry& entry : kEntries) {
     const ProgramRun run = RunProgram(entry.input_before);
     EXPECT_TRUE(run.ExitedWithZero()) << entry.name << " status " << run.status;
-    EXPECT_EQ(run.output, OutputThroughPrompt(whole.output, entry) +
-                              "\r\nInput past end of file in module ZEPHORIN at address 0000:" +
-                              entry.position + "\r\n")
+    EXPECT_EQ(run.output, OutputThroughPrompt(whole.output, entry) + "\r\n" + ReportLead(62) +
+                              "0000:" + entry.position + "\r\n")
         << entry.name;
     EXPECT_EQ(run.errors, "") << entry.name;
   }
@@ -117,7 +116,7 @@ TEST(RedirectedEndings, ByteThreeAtEachEntryEndsWithBreakAndNothingAfter) {
     for (const std::string typed : {"", "12"}) {
       const ProgramRun run = RunProgram(std::string(entry.input_before) + typed + "\x03" + "99\r");
       EXPECT_TRUE(run.ExitedWithZero()) << entry.name << " status " << run.status;
-      EXPECT_EQ(run.output, OutputThroughPrompt(whole.output, entry) + "*Break*")
+      EXPECT_EQ(run.output, OutputThroughPrompt(whole.output, entry) + kBreakText)
           << entry.name << " after '" << typed << "'";
     }
   }
@@ -158,13 +157,11 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
     dup2(root, STDIN_FILENO);
   });
   EXPECT_TRUE(directory.ExitedWithZero()) << directory.status;
-  EXPECT_EQ(directory.output,
-            degrees + "\r\nDevice I/O error in module ZEPHORIN at address 0000:0058\r\n");
+  EXPECT_EQ(directory.output, degrees + "\r\n" + ReportLead(57) + "0000:0058\r\n");
 
   const ProgramRun closed_input = RunProgram("", {}, [] { close(STDIN_FILENO); });
   EXPECT_TRUE(closed_input.ExitedWithZero()) << closed_input.status;
-  EXPECT_EQ(closed_input.output,
-            degrees + "\r\nDevice unavailable in module ZEPHORIN at address 0000:0058\r\n");
+  EXPECT_EQ(closed_input.output, degrees + "\r\n" + ReportLead(68) + "0000:0058\r\n");
 
   const std::function<void()> limit_file_size = [] {
     const rlimit size = {100, 100};

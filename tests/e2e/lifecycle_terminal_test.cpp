@@ -25,14 +25,15 @@
 #include <vector>
 
 #include "arithmetic/fpu.hpp"
+#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
-#include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
 #include "program_runs.hpp"
+#include "tests/support/shown_texts.hpp"
 #include "tests/support/terminal_emulator.hpp"
 
 namespace {
@@ -371,7 +372,7 @@ class TerminalSession {
   std::size_t searched_ = 0;
 };
 
-constexpr char kReturnPrompt[] = "Hit any key to return to system";
+const std::string& kReturnPrompt = kReturnPromptText;
 
 // Long enough for the pause before the prompt's key to have passed.
 void LetThePausePass() {
@@ -380,9 +381,9 @@ void LetThePausePass() {
 
 TEST(TerminalEndings, BreakAtTheDegreesEntryAsksForAKeyAndGivesTheTerminalBack) {
   TerminalSession session;
-  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   session.Type("12\x1b[D\x1b[D\x03");
-  ASSERT_TRUE(session.WaitForOutput("*Break*"));
+  ASSERT_TRUE(session.WaitForOutput(kBreakText));
   ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
   LetThePausePass();
   EXPECT_TRUE(session.Running());
@@ -396,7 +397,7 @@ TEST(TerminalEndings, BreakAtTheDegreesEntryAsksForAKeyAndGivesTheTerminalBack) 
 // answer the prompt.
 TEST(TerminalEndings, KeysTypedBeforeThePauseEndsDoNotAnswerThePrompt) {
   TerminalSession session;
-  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   session.Type(
       "\x03"
       "abc\r\x1b[A");
@@ -413,7 +414,7 @@ TEST(TerminalEndings, KeysTypedBeforeThePauseEndsDoNotAnswerThePrompt) {
 // is left for the shell to read.
 TEST(TerminalEndings, AnArrowKeyAnswersThePromptWhole) {
   TerminalSession session;
-  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   session.Type("\x03");
   ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
   LetThePausePass();
@@ -425,13 +426,13 @@ TEST(TerminalEndings, AnArrowKeyAnswersThePromptWhole) {
 
 TEST(TerminalEndings, TheNormalEndGivesTheTerminalBack) {
   TerminalSession session;
-  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   session.Type("10\r");
-  ASSERT_TRUE(session.WaitForOutput("minutos...."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kMinutesPrompt)));
   session.Type("20\r");
-  ASSERT_TRUE(session.WaitForOutput("segundos..."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kSecondsPrompt)));
   session.Type("30\r");
-  ASSERT_TRUE(session.WaitForOutput("press ENTER to finish"));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kClosingPrompt)));
   session.Type("\r");
   EXPECT_EQ(session.WaitForEnd(), 0);
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
@@ -463,7 +464,7 @@ TEST(TerminalEndings, SignalsFromOutsideGiveTheTerminalBackAndEndByTheSignal) {
   for (const int signal_number : kSignals) {
     const std::string name = strsignal(signal_number);
     TerminalSession session;
-    ASSERT_TRUE(session.WaitForOutput("grados.....")) << name;
+    ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt))) << name;
     ASSERT_TRUE(session.WaitForRawMode()) << name;
     session.Type("12");
     ASSERT_TRUE(session.WaitForOutput("12")) << name;
@@ -479,7 +480,7 @@ TEST(TerminalEndings, SignalsFromOutsideGiveTheTerminalBackAndEndByTheSignal) {
 
 TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   TerminalSession session;
-  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   ASSERT_TRUE(session.WaitForRawMode());
   kill(session.Program(), SIGTSTP);
   ASSERT_EQ(session.WaitForJobChange(), 'S');
@@ -490,7 +491,7 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   // then go on into the entry, with no echo of the terminal's own.
   ASSERT_TRUE(session.WaitForRawMode());
   session.Type("10\r");
-  ASSERT_TRUE(session.WaitForOutput("minutos...."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kMinutesPrompt)));
   EXPECT_TRUE(session.WaitForRawMode());
   session.Type("\x03");
   ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
@@ -500,13 +501,13 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
 }
 
-constexpr char kResultLine[] = "          0 Hs.    41 Min.    22 Sec.";
+const std::string kResultLine = ResultLine(" 0 ", " 41 ", " 22 ");
 
 // The four prompts and their answers.
-const std::pair<const char*, std::string> kAnswers[] = {{"grados.....", "10\r"},
-                                                        {"minutos....", "20\r"},
-                                                        {"segundos...", "30\r"},
-                                                        {"press ENTER to finish", "\r"}};
+const std::pair<std::string, std::string> kAnswers[] = {{Landmark(kDegreesPrompt), "10\r"},
+                                                        {Landmark(kMinutesPrompt), "20\r"},
+                                                        {Landmark(kSecondsPrompt), "30\r"},
+                                                        {Landmark(kClosingPrompt), "\r"}};
 
 // Answers the four entries one after another; true when each prompt came.
 bool AnswerTheDialogue(TerminalSession& session, const std::string& degrees = "10") {
@@ -527,7 +528,7 @@ bool ShowsRow(const Emulator& terminal, const std::string& text) {
 // Stops the job with the signal mid-entry after "1"; the shell has the terminal, then
 // gives it back with fg.
 void StopMidEntry(TerminalSession& session, int signal_number) {
-  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   ASSERT_TRUE(session.WaitForRawMode());
   session.Type("1");
   std::this_thread::sleep_for(100ms);
@@ -586,7 +587,7 @@ TEST(TerminalSetUps, EachRunsTheWholeDialogueAndGivesTheTerminalBack) {
     }
     EXPECT_EQ(session.WaitForEnd(), 0) << c.name;
     const Emulator terminal = EmulatedOutput(session.Output());
-    EXPECT_TRUE(ShowsRow(terminal, "          grados..... 10")) << c.name;
+    EXPECT_TRUE(ShowsRow(terminal, std::string(kDegreesPrompt) + "10")) << c.name;
     EXPECT_TRUE(ShowsRow(terminal, kResultLine)) << c.name;
     EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << c.name;
     if (c.options.setup == Setup::ControllingTerminalElsewhere) {
@@ -684,8 +685,8 @@ TEST(TerminalEndings, TheEndOfRedirectedInputDropsThePendingGroupUnplaced) {
   EXPECT_EQ(session.WaitForEnd(), 0);
   const Emulator terminal = EmulatedOutput(session.Output());
   EXPECT_EQ(EmulatedRowText(terminal, 11).substr(0, 40),
-            "          grados..... 1234567890123456  ");
-  EXPECT_TRUE(ShowsRow(terminal, "Input past end of file in module ZEPHORIN at address 0000:0058"));
+            std::string(kDegreesPrompt) + "1234567890123456  ");
+  EXPECT_TRUE(ShowsRow(terminal, ReportLead(62) + "0000:0058"));
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
   unlink(input.c_str());
 }
@@ -694,7 +695,7 @@ TEST(TerminalEndings, TheEndOfRedirectedInputDropsThePendingGroupUnplaced) {
 // the first clear of the screen wipes before anything is drawn.
 TEST(TerminalEndings, No87TextNeverReachesTheTerminalRaw) {
   TerminalSession session("NO87=\x1b[31mSHOULD NOT SHOW");
-  ASSERT_TRUE(session.WaitForOutput("grados....."));
+  ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   session.Type("\x03");
   ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
   LetThePausePass();
@@ -726,7 +727,7 @@ void FaultInTheDialogue() {
 
 TEST(TerminalEndings, AFaultOnTheConsoleIsReportedThenAsksForAKey) {
   TerminalSession session(nullptr, FaultInTheDialogue);
-  ASSERT_TRUE(session.WaitForOutput("Division by zero in module ZEPHORIN at address 0000:0097"));
+  ASSERT_TRUE(session.WaitForOutput(ReportLead(11) + "0000:0097"));
   ASSERT_TRUE(session.WaitForOutput(kReturnPrompt));
   LetThePausePass();
   EXPECT_TRUE(session.Running());
@@ -865,21 +866,21 @@ class TmuxShell {
 // below the closing entry in its own colours.
 TEST(TerminalEndings, AfterTheNormalEndTheShellGoesOnBelowTheClosingEntry) {
   TmuxShell shell;
-  ASSERT_TRUE(shell.WaitForRow(11, "          grados....."));
+  ASSERT_TRUE(shell.WaitForRow(11, RowText(kDegreesPrompt)));
   shell.Keys("10 Enter");
-  ASSERT_TRUE(shell.WaitForRow(12, "          minutos...."));
+  ASSERT_TRUE(shell.WaitForRow(12, RowText(kMinutesPrompt)));
   shell.Keys("20 Enter");
-  ASSERT_TRUE(shell.WaitForRow(13, "          segundos..."));
+  ASSERT_TRUE(shell.WaitForRow(13, RowText(kSecondsPrompt)));
   shell.Keys("30 Enter");
-  ASSERT_TRUE(shell.WaitForRow(21, "                          press ENTER to finish"));
+  ASSERT_TRUE(shell.WaitForRow(21, RowText(kClosingPrompt)));
   shell.Keys("C-t");
   ASSERT_TRUE(shell.WaitForRow(
       25, "1       2       3       4       5       6       7       8       9       10"));
   shell.Keys("Enter");
   ASSERT_TRUE(shell.WaitForRow(22, "rc=0"));
   EXPECT_EQ(shell.Row(25), "");
-  EXPECT_EQ(shell.Row(21), "                          press ENTER to finish");
-  EXPECT_EQ(shell.Row(6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(shell.Row(21), RowText(kClosingPrompt));
+  EXPECT_EQ(shell.Row(6), RowText(kTitle));
   const std::string shell_row = shell.Rows(true)[21];
   EXPECT_EQ(shell_row.find("\x1b[93m"), std::string::npos) << shell_row;
   EXPECT_EQ(shell_row.find("\x1b[37m"), std::string::npos) << shell_row;

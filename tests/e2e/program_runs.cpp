@@ -102,9 +102,9 @@ PtyRun StartOnPty(int rows, int columns, const Environment& environment) {
   if (run.pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     // The variables that tell emulators and multiplexers apart: none comes from the
-    // terminal the tests run in.
-    for (const char* name :
-         {"TMUX", "STY", "VTE_VERSION", "KITTY_WINDOW_ID", "MLTERM", "ALACRITTY_WINDOW_ID"}) {
+    // terminal the tests run in, nor the NO_COLOR of whoever runs them.
+    for (const char* name : {"TMUX", "STY", "VTE_VERSION", "KITTY_WINDOW_ID", "MLTERM",
+                             "ALACRITTY_WINDOW_ID", "NO_COLOR"}) {
       unsetenv(name);
     }
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
@@ -195,10 +195,11 @@ TmuxRun::TmuxRun() {
             "set -g remain-on-exit on\n"
             "set -g status off\n"
             "set -g default-terminal tmux-256color\n");
-  // tmux does not always learn the exit status of a pane's process, so a shell shows it.
+  // tmux does not always learn the exit status of a pane's process, so a shell shows it;
+  // the NO_COLOR of whoever runs the tests stays out.
   script_ = TemporaryPath(socket_ + ".sh");
-  WriteFile(script_,
-            std::string("#!/bin/sh\n") + ZEPHORIN_BINARY + "\nprintf '\\nexit-code=%d\\n' $?\n");
+  WriteFile(script_, std::string("#!/bin/sh\nunset NO_COLOR\n") + ZEPHORIN_BINARY +
+                         "\nprintf '\\nexit-code=%d\\n' $?\n");
   chmod(script_.c_str(), 0700);
   Capture("tmux -L " + socket_ + " -f " + config + " new-session -d -x 80 -y 25 " + script_ +
           " 2>&1");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "program_runs.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
@@ -17,18 +18,17 @@ std::string Lines(int count) {
 }
 
 // Everything a run writes before the degrees prompt.
-const std::string kHeadings =
-    Lines(5) + "          CONVERSION LONGITUD DE GRADOS A HORAS" + kBreak + Lines(2) +
-    "          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO " + kBreak + Lines(1);
-const std::string kDegrees = "          grados..... ";
-const std::string kMinutes = "          minutos.... ";
-const std::string kSeconds = "          segundos... ";
-const std::string kClosing = "                          press ENTER to finish";
+const std::string kHeadings = Lines(5) + std::string(kTitle) + kBreak + Lines(2) +
+                              std::string(kEntryHeading) + kBreak + Lines(1);
+const std::string kDegrees(kDegreesPrompt);
+const std::string kMinutes(kMinutesPrompt);
+const std::string kSeconds(kSecondsPrompt);
+const std::string kClosing(kClosingPrompt);
 
 std::string ResultPart(const std::string& hours, const std::string& minutes,
                        const std::string& seconds) {
-  return Lines(2) + "          VALOR EN HORAS, MINUTOS y SEGUNDOS DE TIEMPO " + kBreak + Lines(1) +
-         "         " + hours + " Hs.   " + minutes + " Min.   " + seconds + " Sec." + Lines(3);
+  return Lines(2) + std::string(kResultHeading) + kBreak + Lines(1) +
+         ResultLine(hours, minutes, seconds) + Lines(3);
 }
 
 bool IsLocation(const std::string& text) {
@@ -41,7 +41,7 @@ bool IsLocation(const std::string& text) {
 
 // The report line of error 62; where it stands in the program is not fixed here.
 void ExpectEndsWithInputPastEnd(const std::string& output, const std::string& before) {
-  const std::string report = "\r\nInput past end of file in module ZEPHORIN at address ";
+  const std::string report = "\r\n" + ReportLead(62);
   ASSERT_EQ(output.size(), before.size() + report.size() + 9 + 2) << output;
   EXPECT_EQ(output.substr(0, before.size()), before);
   EXPECT_EQ(output.substr(before.size(), report.size()), report);
@@ -53,18 +53,20 @@ TEST(RedirectedRun, FullRunWithLinesEndedInCarriageReturnAndLineFeed) {
   const RedirectedRun run = RunRedirected("45\r\n30\r\n15\r\n\r\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, kHeadings + kDegrees + "45" + kBreak + kMinutes + "30" + kBreak + kSeconds +
-                            "15" + kBreak + ResultPart(" 3", " 2", " 1") + kClosing + kBreak);
+                            "15" + kBreak + ResultPart(" 3 ", " 2 ", " 1 ") + kClosing + kBreak);
 }
 
 TEST(RedirectedRun, RefusedEntriesAreAskedAgain) {
   const RedirectedRun run = RunRedirected("abc\r1E39\r1.5%\r15\r0\r0\r\r");
   EXPECT_EQ(run.exit_code, 0);
-  const std::string redo = kBreak + "Redo from start" + kBreak;
-  EXPECT_EQ(run.output, kHeadings + kDegrees + "abc" + kBreak + redo +                      //
-                            kDegrees + "1E39" + kBreak + kBreak + "Overflow" + redo +       //
-                            kDegrees + "1.5%" + kBreak + kBreak + "Type mismatch" + redo +  //
+  const std::string redo = kBreak + kRedoFromStartText + kBreak;
+  EXPECT_EQ(run.output, kHeadings + kDegrees + "abc" + kBreak + redo +  //
+                            kDegrees + "1E39" + kBreak + kBreak +
+                            Message(MessageGroup::NumberedError, 6) + redo +  //
+                            kDegrees + "1.5%" + kBreak + kBreak +
+                            Message(MessageGroup::NumberedError, 13) + redo +  //
                             kDegrees + "15" + kBreak + kMinutes + "0" + kBreak + kSeconds + "0" +
-                            kBreak + ResultPart(" 1", " 0", " 0") + kClosing + kBreak);
+                            kBreak + ResultPart(" 1 ", " 0 ", " 0 ") + kClosing + kBreak);
 }
 
 TEST(RedirectedRun, EditingKeysActOnTheTextBeforeItIsWritten) {
@@ -78,7 +80,7 @@ TEST(RedirectedRun, EditingKeysActOnTheTextBeforeItIsWritten) {
       "\r");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, kHeadings + kDegrees + "15" + kBreak + kMinutes + "0" + kBreak + kSeconds +
-                            "127     " + kBreak + ResultPart(" 1", " 0", " 8.466") + kClosing +
+                            "127     " + kBreak + ResultPart(" 1 ", " 0 ", " 8.466 ") + kClosing +
                             kBreak);
 }
 
@@ -106,7 +108,7 @@ TEST(RedirectedRun, ByteThreeIsABreak) {
       "15\r12\x03"
       "99\r");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, kHeadings + kDegrees + "15" + kBreak + kMinutes + "*Break*");
+  EXPECT_EQ(run.output, kHeadings + kDegrees + "15" + kBreak + kMinutes + kBreakText);
 }
 
 }  // namespace

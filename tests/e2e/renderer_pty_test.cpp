@@ -24,6 +24,7 @@
 #include "platform/screen.hpp"
 #include "platform/terminal.hpp"
 #include "tests/support/display_agreement.hpp"
+#include "tests/support/shown_texts.hpp"
 #include "tests/support/terminal_emulator.hpp"
 
 namespace {
@@ -138,7 +139,7 @@ bool ReadStep(const Child& child, DisplayMemory& display, Emulator& terminal) {
   return true;
 }
 
-void Print(const std::string& text, ItemEnd end = ItemEnd::Semicolon) {
+void Print(CountedText text, ItemEnd end = ItemEnd::Semicolon) {
   PrintText(text, end);
 }
 
@@ -161,12 +162,12 @@ TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize
         ClearScreen();
         SetForeground(14);
         for (int i = 0; i < 5; ++i) Print("", ItemEnd::EndOfLine);
-        Print("          CONVERSION LONGITUD DE GRADOS A HORAS", ItemEnd::EndOfLine);
+        Print(kTitle, ItemEnd::EndOfLine);
       },
       [] {
         EnterRawMode();
         SetForeground(7);
-        Print("          grados..... ");
+        Print(kDegreesPrompt);
         SetEntryEcho(true);
         for (const char c : std::string("12\x01\xB3\xE1"))
           WriteCharacter(static_cast<std::uint8_t>(c));

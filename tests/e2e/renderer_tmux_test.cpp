@@ -14,6 +14,7 @@
 
 #include "console/screen_output.hpp"
 #include "tests/support/display_agreement.hpp"
+#include "tests/support/shown_texts.hpp"
 #include "tests/support/terminal_emulator.hpp"
 #include "vt/terminal_renderer.hpp"
 
@@ -134,11 +135,11 @@ TEST_F(TmuxPane, DialogueEditingScrollingAndWrapping) {
   Send("old text that the clear must remove\r\n\x1b[41mred\x1b[0m");
   for (int i = 0; i < 5; ++i) PrintText("", ItemEnd::EndOfLine);
   SetForeground(14);
-  PrintText("          CONVERSION LONGITUD DE GRADOS A HORAS", ItemEnd::EndOfLine);
+  PrintText(kTitle, ItemEnd::EndOfLine);
   SetForeground(7);
-  PrintText("          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO ", ItemEnd::EndOfLine);
+  PrintText(kEntryHeading, ItemEnd::EndOfLine);
   SetForeground(14);
-  Type("          grados..... ");
+  Type(std::string(kDegreesPrompt));
   ShowCursor(CursorShape::Normal);
   FlushAndExpectAgreement("first screen");
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "program_runs.hpp"
+#include "tests/support/shown_texts.hpp"
 #include "tests/support/terminal_emulator.hpp"
 #include "tests/support/terminfo_entries.hpp"
 
@@ -25,7 +26,7 @@ const std::string kLabels =
 // The run on a pty of rows x 80, up to its first prompt.
 PtyRun StartRun(int rows, const Environment& environment) {
   PtyRun run = StartOnPty(rows, 80, environment);
-  EXPECT_TRUE(ReadPtyUntil(run, "grados"));
+  EXPECT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
   ReadPtyQuiet(run, milliseconds(150));
   return run;
 }
@@ -60,7 +61,7 @@ TEST(TerminalKinds, BlackBehindEveryCellWithAndWithoutBackgroundErase) {
     Send(run, "12\x14");
     const Emulator terminal = Played(run, 25, erase);
     EXPECT_EQ(terminal.errors, "");
-    EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 11)), "          grados..... 12");
+    EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 11)), std::string(kDegreesPrompt) + "12");
     EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 25)), kLabels);
     EXPECT_EQ(terminal.cells[5][10].foreground, 93);
     for (int row = 1; row <= 25; ++row) {
@@ -78,9 +79,8 @@ TEST(TerminalKinds, ShortTerminalShowsTheLabelRowOnItsBottomRow) {
   Send(run, "12\x14");
   const Emulator terminal = Played(run, 24, true);
   EXPECT_EQ(terminal.errors, "");
-  EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 5)),
-            "          CONVERSION LONGITUD DE GRADOS A HORAS");
-  EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), "          grados..... 12");
+  EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 5)), RowText(kTitle));
+  EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), std::string(kDegreesPrompt) + "12");
   EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 24)), kLabels);
   EXPECT_EQ(terminal.row, 10);
   EXPECT_EQ(terminal.column, 25);
@@ -118,7 +118,7 @@ TEST(TerminalKinds, CharactersBeyondAsciiAreTypedInEveryLocale) {
     SCOPED_TRACE(test.locale + (" " + test.typed));
     PtyRun run = StartRun(25, {{"LANG", test.locale}});
     Send(run, test.typed + "\r");
-    EXPECT_NE(run.output.find("Redo from start"), std::string::npos);
+    EXPECT_NE(run.output.find(kRedoFromStartText), std::string::npos);
     EXPECT_EQ(EndRun(run), 0);
   }
 }
@@ -130,11 +130,11 @@ TEST(TerminalKinds, StKeysInBothKeypadModes) {
   Send(run,
        "12\x1b[H\x1b[4h"
        "3");
-  EXPECT_EQ(entry_row(), "          grados..... 312");
+  EXPECT_EQ(entry_row(), std::string(kDegreesPrompt) + "312");
   Send(run, "\x1b[P");
-  EXPECT_EQ(entry_row(), "          grados..... 32");
+  EXPECT_EQ(entry_row(), std::string(kDegreesPrompt) + "32");
   Send(run, "\x1b[3~");
-  EXPECT_EQ(entry_row(), "          grados..... 3");
+  EXPECT_EQ(entry_row(), std::string(kDegreesPrompt) + "3");
   const Emulator terminal = Played(run, 25, true);
   EXPECT_EQ(terminal.errors, "");
   EXPECT_TRUE(terminal.keypad_application);
@@ -161,12 +161,12 @@ TEST(TerminalKinds, TerminalsWithoutTheRenderersCursorAddressingGetNoEscapeSeque
   for (const char* entry : {"dumb", "vt52", "adm3a"}) {
     SCOPED_TRACE(entry);
     PtyRun run = StartOnPty(25, 80, {{"TERM", entry}});
-    ASSERT_TRUE(ReadPtyUntil(run, "grados"));
+    ASSERT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
     for (const char* line : {"45\r", "30\n", "15\r", "\r"}) Send(run, line);
     termios after{};
     EXPECT_EQ(FinishPty(run, nullptr, &after), 0);
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
-    EXPECT_NE(run.output.find("          3 Hs.    2 Min.    1 Sec.\r\n"), std::string::npos);
+    EXPECT_NE(run.output.find(ResultLine(" 3 ", " 2 ", " 1 ") + "\r\n"), std::string::npos);
     EXPECT_EQ(after.c_iflag, fresh.c_iflag);
     EXPECT_EQ(after.c_oflag, fresh.c_oflag);
     EXPECT_EQ(after.c_lflag, fresh.c_lflag);
@@ -208,7 +208,18 @@ TEST(TerminalKinds, NoEntryIsReadWhenNeitherStreamIsATerminal) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(ReadFile(output).find("          3 Hs.    2 Min.    1 Sec."), std::string::npos);
+  EXPECT_NE(ReadFile(output).find(ResultLine(" 3 ", " 2 ", " 1 ")), std::string::npos);
+}
+
+// Every SGR in the bytes is the reset: no colour is ever set.
+void ExpectOnlyTheResetSgr(const std::string& output) {
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 2)) {
+    const std::size_t end = output.find_first_not_of("0123456789;?", at + 2);
+    if (end != std::string::npos && output[end] == 'm') {
+      EXPECT_EQ(output.substr(at, end - at + 1), "\x1b[0m");
+    }
+  }
 }
 
 // vt100 and vt220 have no colours: the only SGR sent is the reset.
@@ -219,15 +230,89 @@ TEST(TerminalKinds, NoColourSequencesWithoutColours) {
     Send(run, "12");
     const Emulator terminal = Played(run, 24, false);
     EXPECT_EQ(terminal.errors, "");
-    EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), "          grados..... 12");
+    EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), std::string(kDegreesPrompt) + "12");
     EXPECT_EQ(EndRun(run), 0);
-    for (std::size_t at = run.output.find("\x1b["); at != std::string::npos;
-         at = run.output.find("\x1b[", at + 2)) {
-      const std::size_t end = run.output.find_first_not_of("0123456789;?", at + 2);
-      if (end != std::string::npos && run.output[end] == 'm') {
-        EXPECT_EQ(run.output.substr(at, end - at + 1), "\x1b[0m");
+    ExpectOnlyTheResetSgr(run.output);
+  }
+}
+
+// A whole dialogue, seen in the middle of the seconds entry in insert mode and after
+// the end.
+struct DialogueSeen {
+  Emulator during;
+  Emulator after;
+  std::string output;
+  int exit_code;
+};
+
+DialogueSeen SeeDialogue(const Environment& environment) {
+  PtyRun run = StartRun(25, environment);
+  Send(run, "45\r30\r1\x1b[2~");  // Ins
+  const Emulator during = Played(run, 25, true);
+  Send(run, "5\r");
+  SendToPty(run, "\r");
+  const int exit_code = FinishPty(run);
+  return {during, Played(run, 25, true), run.output, exit_code};
+}
+
+void ExpectSameScreen(const Emulator& seen, const Emulator& wanted) {
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(EmulatedRowText(seen, row), EmulatedRowText(wanted, row)) << "row " << row;
+  }
+  EXPECT_EQ(seen.row, wanted.row);
+  EXPECT_EQ(seen.column, wanted.column);
+  EXPECT_EQ(seen.cursor_style, wanted.cursor_style);
+  EXPECT_EQ(seen.cursor_visible, wanted.cursor_visible);
+}
+
+// NO_COLOR set and not empty: the same cells, cursor and end in the terminal's own
+// colours, the reset the only SGR sent and no cursor colour set or given back; set
+// empty, it is as unset. With and without background erase, and with a cursor colour.
+TEST(TerminalKinds, NoColorShowsTheSameRunInTheTerminalsOwnColours) {
+  const struct {
+    const char* entry;
+    Environment variables;
+  } cases[] = {
+      {"xterm-256color", {{"LC_ALL", "C.UTF-8"}}},
+      {"tmux-256color", {}},
+      {"xterm-color", {{"VTE_VERSION", "7006"}}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.entry);
+    Environment environment = test.variables;
+    environment.emplace_back("TERM", test.entry);
+    const DialogueSeen coloured = SeeDialogue(environment);
+    Environment empty = environment;
+    empty.emplace_back("NO_COLOR", "");
+    const DialogueSeen unset_by_empty = SeeDialogue(empty);
+    environment.emplace_back("NO_COLOR", "1");
+    const DialogueSeen plain = SeeDialogue(environment);
+
+    EXPECT_EQ(coloured.during.cells[5][10].foreground, 93);
+    EXPECT_EQ(unset_by_empty.during.cells[5][10].foreground, 93);
+    EXPECT_EQ(unset_by_empty.during.cursor_colour, coloured.during.cursor_colour);
+    EXPECT_EQ(plain.during.errors, "");
+    EXPECT_EQ(plain.exit_code, 0);
+    ExpectSameScreen(plain.during, coloured.during);
+    ExpectSameScreen(plain.after, coloured.after);
+    EXPECT_EQ(plain.during.cursor_style, 1) << "the insert mode's block";
+    bool result_shown = false;
+    for (int row = 1; row <= 25; ++row) {
+      result_shown = result_shown || TrimRight(EmulatedRowText(plain.after, row)) ==
+                                         "          3 Hs.    2 Min.    1 Sec.";
+    }
+    EXPECT_TRUE(result_shown);
+    for (const Emulator* seen : {&plain.during, &plain.after}) {
+      EXPECT_EQ(seen->cursor_colour, "");
+      for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const EmulatedCell& cell = seen->cells[row - 1][column - 1];
+          ASSERT_EQ(cell.foreground * 100 + cell.background, 3949) << row << "," << column;
+        }
       }
     }
+    EXPECT_EQ(plain.output.find("\x1b]"), std::string::npos) << "no operating system command";
+    ExpectOnlyTheResetSgr(plain.output);
   }
 }
 
@@ -242,7 +327,7 @@ PtyRun StartAnswered(const Environment& environment, const std::string& answer) 
     EXPECT_TRUE(ReadPtyUntil(run, "\x1b[c"));
     SendToPty(run, answer);
   }
-  EXPECT_TRUE(ReadPtyUntil(run, "grados"));
+  EXPECT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
   ReadPtyQuiet(run, milliseconds(150));
   return run;
 }
@@ -289,8 +374,8 @@ TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
       {"xterm-color", {}, true, false, "", 0, 0, 0, false, 1},
       {"xterm-color", {{"VTE_VERSION", "7006"}}, true, true, kLight, 3, 1, 2, false, 1},
       {"xterm-256color", {{"MLTERM", "3.9.0"}}, false, false, "", 0, 0, 0, true, 18},
-      // No cursor visibility in the entry, so none is drawn: the terminal's own cursor.
-      {"xterm-color", {{"MLTERM", "3.9.0"}}, true, false, "", 0, 0, 0, false, 1},
+      // No cursor visibility in the entry, so none is drawn: the terminal's own, shaped.
+      {"xterm-color", {{"MLTERM", "3.9.0"}}, true, false, "", 3, 1, 2, false, 1},
       {"xterm-256color", {{"ALACRITTY_WINDOW_ID", "1"}}, false, false, "", 0, 0, 0, true, 18},
       {"vt100", {}, true, false, "", 0, 0, 0, false, 1},
       {"linux", {}, false, false, "", 0, 0, 0, false, 1},
@@ -362,11 +447,12 @@ TEST(TerminalKinds, TheShapeAndColourAskedAtStartComeBack) {
     ASSERT_TRUE(ReadPtyUntil(run, "\x1b[c"));
     for (const std::string& bytes : test.at_start) SendToPty(run, bytes);
     // A start that waited for answers for good would never get here.
-    EXPECT_TRUE(ReadPtyUntil(run, "grados"));
+    EXPECT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
     ReadPtyQuiet(run, milliseconds(150));
     for (const std::string& bytes : test.later) SendToPty(run, bytes);
     ReadPtyQuiet(run, milliseconds(150));
-    EXPECT_EQ(TrimRight(EmulatedRowText(Played(run, 25, true), 11)), "          grados..... 12");
+    EXPECT_EQ(TrimRight(EmulatedRowText(Played(run, 25, true), 11)),
+              std::string(kDegreesPrompt) + "12");
     EXPECT_EQ(EndRun(run), 0);
     const Emulator after = Played(run, 25, true);
     EXPECT_EQ(after.errors, "");

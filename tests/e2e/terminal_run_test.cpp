@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "program_runs.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
 using Rows = std::vector<std::string>;
 
-const std::string kDegrees = "          grados..... ";
+const std::string kDegrees(kDegreesPrompt);
 
 // Row r (from 1) without its trailing blanks.
 std::string Row(const Rows& rows, int r) {
@@ -33,9 +34,9 @@ std::string Digits(int count) {
 // The rows of the entries 45, 30 and 15 and of their result.
 void ExpectEntriesAndResult(const Rows& rows) {
   EXPECT_EQ(Row(rows, 11), kDegrees + "45");
-  EXPECT_EQ(Row(rows, 12), "          minutos.... 30");
-  EXPECT_EQ(Row(rows, 13), "          segundos... 15");
-  EXPECT_EQ(Row(rows, 18), "          3 Hs.    2 Min.    1 Sec.");
+  EXPECT_EQ(Row(rows, 12), std::string(kMinutesPrompt) + "30");
+  EXPECT_EQ(Row(rows, 13), std::string(kSecondsPrompt) + "15");
+  EXPECT_EQ(Row(rows, 18), ResultLine(" 3 ", " 2 ", " 1 "));
 }
 
 // Enter on the closing prompt ends the run with exit code 0.
@@ -54,14 +55,14 @@ TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
   tmux.Keys({"Enter"});
   tmux.Literal("15");
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(tmux.WaitForText("press ENTER to finish"));
+  ASSERT_TRUE(tmux.WaitForText(Landmark(kClosingPrompt)));
   const Rows rows = tmux.Rows();
   for (int r : {1, 2, 3, 4, 5, 7, 8, 10, 14, 15, 17, 19, 20, 22}) EXPECT_EQ(Row(rows, r), "") << r;
-  EXPECT_EQ(Row(rows, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
-  EXPECT_EQ(Row(rows, 9), "          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO");
-  EXPECT_EQ(Row(rows, 16), "          VALOR EN HORAS, MINUTOS y SEGUNDOS DE TIEMPO");
+  EXPECT_EQ(Row(rows, 6), RowText(kTitle));
+  EXPECT_EQ(Row(rows, 9), RowText(kEntryHeading));
+  EXPECT_EQ(Row(rows, 16), RowText(kResultHeading));
   ExpectEntriesAndResult(rows);
-  EXPECT_EQ(Row(rows, 21), "                          press ENTER to finish");
+  EXPECT_EQ(Row(rows, 21), RowText(kClosingPrompt));
   EXPECT_EQ(tmux.Cursor(), std::make_pair(48, 21));
   // Yellow (bright, 93) for the title, the entries and the result; light grey (37)
   // for the headings and the closing prompt; black behind every cell, although tmux
@@ -87,7 +88,7 @@ TEST(TerminalRun, KeysTypedAheadServeTheFollowingEntries) {
   TmuxRun tmux;
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
   tmux.Keys({"45", "Enter", "30", "Enter", "15", "Enter"});
-  ASSERT_TRUE(RowIs(tmux, 21, "                          press ENTER to finish"));
+  ASSERT_TRUE(RowIs(tmux, 21, RowText(kClosingPrompt)));
   ExpectEntriesAndResult(tmux.Rows());
   EndWithEnter(tmux);
 }
@@ -104,11 +105,11 @@ TEST(TerminalRun, RefusedEntriesAreAnsweredAndAskedAgain) {
   const Rows rows = tmux.Rows();
   EXPECT_EQ(Row(rows, 11), kDegrees + "abc");
   EXPECT_EQ(Row(rows, 12), "");
-  EXPECT_EQ(Row(rows, 13), "Redo from start");
+  EXPECT_EQ(Row(rows, 13), kRedoFromStartText);
   EXPECT_EQ(Row(rows, 14), kDegrees + "1E39");
   EXPECT_EQ(Row(rows, 15), "");
-  EXPECT_EQ(Row(rows, 16), "Overflow");
-  EXPECT_EQ(Row(rows, 17), "Redo from start");
+  EXPECT_EQ(Row(rows, 16), Message(MessageGroup::NumberedError, 6));
+  EXPECT_EQ(Row(rows, 17), kRedoFromStartText);
   EXPECT_EQ(tmux.Cursor(), std::make_pair(23, 18));
 }
 
@@ -128,8 +129,8 @@ TEST(TerminalRun, AnEntryWrapsOntoTheNextRow) {
   const Rows rows = tmux.Rows();
   EXPECT_EQ(Row(rows, 12), text.substr(58));
   EXPECT_EQ(Row(rows, 13), "");
-  EXPECT_EQ(Row(rows, 14), "Overflow");
-  EXPECT_EQ(Row(rows, 15), "Redo from start");
+  EXPECT_EQ(Row(rows, 14), Message(MessageGroup::NumberedError, 6));
+  EXPECT_EQ(Row(rows, 15), kRedoFromStartText);
 }
 
 TEST(TerminalRun, AFullRowShowsTheCursorOnTheNextRow) {
@@ -144,7 +145,7 @@ TEST(TerminalRun, AFullRowShowsTheCursorOnTheNextRow) {
   const Rows rows = tmux.Rows();
   EXPECT_EQ(Row(rows, 12), "");
   EXPECT_EQ(Row(rows, 13), "");
-  EXPECT_EQ(Row(rows, 14), "Overflow");
+  EXPECT_EQ(Row(rows, 14), Message(MessageGroup::NumberedError, 6));
 }
 
 TEST(TerminalRun, CtrlTShowsAndRemovesTheLabelRow) {
@@ -161,7 +162,7 @@ TEST(TerminalRun, CtrlTShowsAndRemovesTheLabelRow) {
   ASSERT_TRUE(RowIs(tmux, 25, ""));
   EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12");
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(RowIs(tmux, 12, "          minutos...."));
+  ASSERT_TRUE(RowIs(tmux, 12, RowText(kMinutesPrompt)));
 }
 
 TEST(TerminalRun, UnknownSequencesAndBytesNeverShowRaw) {
@@ -176,7 +177,7 @@ TEST(TerminalRun, UnknownSequencesAndBytesNeverShowRaw) {
   EXPECT_EQ(row.substr(0, 23), kDegrees + "1");
   EXPECT_EQ(row.find_first_of("[X~4"), std::string::npos) << row;
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(RowIs(tmux, 13, "Redo from start"));
+  ASSERT_TRUE(RowIs(tmux, 13, kRedoFromStartText));
 }
 
 TEST(TerminalRun, BreakStandsAfterTheTextNotAtTheCursor) {
@@ -184,8 +185,8 @@ TEST(TerminalRun, BreakStandsAfterTheTextNotAtTheCursor) {
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
   tmux.Literal("12");
   tmux.Keys({"Left", "Left", "C-c"});
-  ASSERT_TRUE(RowIs(tmux, 12, "Hit any key to return to system"));
-  EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12*Break*");
+  ASSERT_TRUE(RowIs(tmux, 12, kReturnPromptText));
+  EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12" + kBreakText);
   // Keys during the prompt's pause do not answer it: press until one does.
   for (int i = 0; i < 20 && tmux.ExitCode() < 0; ++i) {
     tmux.Keys({"x"});
@@ -196,14 +197,14 @@ TEST(TerminalRun, BreakStandsAfterTheTextNotAtTheCursor) {
 
 TEST(TerminalRun, CtrlCEndsTheRunAndTheTerminalIsGivenBack) {
   PtyRun pty = StartOnPty(25, 80);
-  ASSERT_TRUE(ReadPtyUntil(pty, "grados"));
+  ASSERT_TRUE(ReadPtyUntil(pty, Landmark(kDegreesPrompt)));
   ReadPtyQuiet(pty, std::chrono::milliseconds(100));
   termios waiting{};
   ASSERT_EQ(tcgetattr(pty.master, &waiting), 0);
   EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO | ISIG), 0u) << "keys arrive one by one, unechoed";
   SendToPty(pty, "12\x1b[D\x1b[D\x03");
-  ASSERT_TRUE(ReadPtyUntil(pty, "Hit any key"));
-  EXPECT_NE(pty.output.find("*Break*"), std::string::npos);
+  ASSERT_TRUE(ReadPtyUntil(pty, kReturnPromptText));
+  EXPECT_NE(pty.output.find(kBreakText), std::string::npos);
   // Keys during the prompt's pause do not answer it: press a few, spaced out.
   for (int i = 0; i < 5; ++i) {
     SendToPty(pty, "x");
@@ -219,7 +220,7 @@ TEST(TerminalRun, CtrlCEndsTheRunAndTheTerminalIsGivenBack) {
 // nothing, and the run goes on holding its terminal, raw and drawn on.
 TEST(TerminalRun, AStopThatDoesNotHappenKeepsTheTerminal) {
   PtyRun pty = StartOnPty(25, 80);
-  ASSERT_TRUE(ReadPtyUntil(pty, "grados"));
+  ASSERT_TRUE(ReadPtyUntil(pty, Landmark(kDegreesPrompt)));
   ReadPtyQuiet(pty, std::chrono::milliseconds(100));
   kill(pty.pid, SIGTSTP);
   // The handler gives the modes back, then the run takes them again.
@@ -231,9 +232,9 @@ TEST(TerminalRun, AStopThatDoesNotHappenKeepsTheTerminal) {
   }
   EXPECT_TRUE(raw_again);
   SendToPty(pty, "10\r");
-  EXPECT_TRUE(ReadPtyUntil(pty, "minutos"));
+  EXPECT_TRUE(ReadPtyUntil(pty, Landmark(kMinutesPrompt)));
   SendToPty(pty, "20\r30\r");
-  ASSERT_TRUE(ReadPtyUntil(pty, "press ENTER to finish"));
+  ASSERT_TRUE(ReadPtyUntil(pty, Landmark(kClosingPrompt)));
   SendToPty(pty, "\r");
   EXPECT_EQ(FinishPty(pty), 0);
 }

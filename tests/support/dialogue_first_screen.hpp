@@ -3,21 +3,21 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "console/screen_output.hpp"
+#include "console/screen_texts.hpp"
 
 inline void DrawDialogueFirstScreen() {
-  for (int i = 0; i < 5; ++i) PrintText("", ItemEnd::EndOfLine);
+  for (int i = 0; i < 5; ++i) PrintText(kEmptyText, ItemEnd::EndOfLine);
   SetForeground(14);
-  PrintText("          CONVERSION LONGITUD DE GRADOS A HORAS", ItemEnd::EndOfLine);
-  PrintText("", ItemEnd::EndOfLine);
-  PrintText("", ItemEnd::EndOfLine);
+  PrintText(kTitle, ItemEnd::EndOfLine);
+  PrintText(kEmptyText, ItemEnd::EndOfLine);
+  PrintText(kEmptyText, ItemEnd::EndOfLine);
   SetForeground(7);
-  PrintText("          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO ", ItemEnd::EndOfLine);
-  PrintText("", ItemEnd::EndOfLine);
+  PrintText(kEntryHeading, ItemEnd::EndOfLine);
+  PrintText(kEmptyText, ItemEnd::EndOfLine);
   SetForeground(14);
-  for (const char c : std::string_view("          grados..... ")) {
+  for (const char c : kDegreesPrompt) {
     WriteCharacter(static_cast<std::uint8_t>(c));
   }
 }

@@ -63,7 +63,7 @@ struct ArithmeticFaultRaised : std::runtime_error {
   ArithmeticFault fault;
 };
 
-inline void ThrowArithmeticFault(ArithmeticFault fault) {
+[[noreturn]] inline void ThrowArithmeticFault(ArithmeticFault fault) {
   throw ArithmeticFaultRaised(fault);
 }
 

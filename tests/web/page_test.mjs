@@ -29,13 +29,32 @@ const axeScript = createRequire(new URL('../../web/package.json', import.meta.ur
   .resolve('axe-core/axe.min.js');
 const readme = readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
 
-const kTitle = '          CONVERSION LONGITUD DE GRADOS A HORAS';
-const kEntryHeading = '          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO';
-const kResultHeading = '          VALOR EN HORAS, MINUTOS y SEGUNDOS DE TIEMPO';
-const kDegrees = '          grados..... ';
-const kMinutes = '          minutos.... ';
-const kSeconds = '          segundos... ';
-const kClosing = '                          press ENTER to finish';
+// The program's texts, read from the one place that holds them.
+const programTexts = ['hpp', 'cpp'].map((suffix) => readFileSync(
+  new URL(`../../src/console/screen_texts.${suffix}`, import.meta.url), 'utf8')).join('\n');
+function programText(pattern) {
+  const found = programTexts.match(new RegExp(pattern + ' "([^"]*)"'));
+  assert.ok(found, `no text for ${pattern}`);
+  return found[1];
+}
+const screenText = (name) => programText(`constexpr CountedText ${name} =`);
+const catalogueText = (group, number) =>
+  programText(`\\{Key\\(MessageGroup::${group}, ${number}\\),`);
+// A screen row keeps no trailing spaces.
+const kTitle = screenText('kTitle').trimEnd();
+const kEntryHeading = screenText('kEntryHeading').trimEnd();
+const kResultHeading = screenText('kResultHeading').trimEnd();
+const kDegrees = screenText('kDegreesPrompt');
+const kMinutes = screenText('kMinutesPrompt');
+const kSeconds = screenText('kSecondsPrompt');
+const kClosing = screenText('kClosingPrompt');
+const kRedoFromStart = catalogueText('ReportText', 0);
+const kReturnPrompt = catalogueText('ReportText', 7);
+const kBreak = catalogueText('ReportText', 13);
+// The result row for the numbers in their display form (' 3 ').
+const resultLine = (hours, minutes, seconds) => screenText('kResultLeadIn') + hours +
+  screenText('kHoursUnit') + minutes + screenText('kMinutesUnit') + seconds +
+  screenText('kSecondsUnit');
 const kBrightYellow = 11;
 const kLightGrey = 7;
 
@@ -79,9 +98,9 @@ describe('a whole run', () => {
     await page.screenshot({ path: join(artifacts, 'result.png') });
     assert.deepEqual(rows.slice(0, 24), [
       '', '', '', '', '', kTitle, '', '', kEntryHeading, '',
-      `${kDegrees}abc`, '', 'Redo from start', `${kDegrees}45`, `${kMinutes}30`,
+      `${kDegrees}abc`, '', kRedoFromStart, `${kDegrees}45`, `${kMinutes}30`,
       `${kSeconds}15`, '', '', kResultHeading, '',
-      '          3 Hs.    2 Min.    1 Sec.', '', '', kClosing,
+      resultLine(' 3 ', ' 2 ', ' 1 '), '', '', kClosing,
     ]);
     assert.equal(await cellColour(page, 6, 11), kBrightYellow);
     assert.ok([kLightGrey, -1].includes(await cellColour(page, 9, 11)));
@@ -90,7 +109,7 @@ describe('a whole run', () => {
 
     await pressKeys(page, [['Enter']]);
     await waitForEnd(page);
-    assert.equal(resultRow(await screenRows(page)), '          3 Hs.    2 Min.    1 Sec.');
+    assert.equal(resultRow(await screenRows(page)), resultLine(' 3 ', ' 2 ', ' 1 '));
 
     // Loaded once, the page runs again without the network.
     await page.setOfflineMode(true);
@@ -106,10 +125,10 @@ describe('a whole run', () => {
   test('Ctrl+C breaks the run and the next key after the prompt ends it', async () => {
     const page = await freshPage();
     await pressKeys(page, ['12', ['Home'], ['Control', 'c']]);
-    const rows = await waitForRows(page, (rows) => rows.includes('Hit any key to return to system'),
+    const rows = await waitForRows(page, (rows) => rows.includes(kReturnPrompt),
       'the return prompt');
-    assert.equal(rows[10], `${kDegrees}12*Break*`);
-    assert.equal(rows[11], 'Hit any key to return to system');
+    assert.equal(rows[10], `${kDegrees}12${kBreak}`);
+    assert.equal(rows[11], kReturnPrompt);
     assert.doesNotMatch(await statusText(page), /ended/);
     // A key typed during the short pause before the wait is dropped.
     await waitForIdle(page);
@@ -127,11 +146,41 @@ describe('a whole run', () => {
     await pressKeys(page, ['100', ['Enter'], '0', ['Enter'], '0', ['Enter'], ['Enter']]);
     await waitForEnd(page);
     const rows = await screenRows(page);
-    assert.equal(resultRow(rows), '          6 Hs.    39 Min.    59.999 Sec.');
+    assert.equal(resultRow(rows), resultLine(' 6 ', ' 39 ', ' 59.999 '));
     assert.ok(rows.every((row) => !row.includes('hola')));
     assert.equal(await page.evaluate(() => window.bells), 0);
     assert.deepEqual(page.problems, []);
     await page.close();
+  });
+});
+
+describe('NO_COLOR', () => {
+  test("in the query, and by forced colours: the same screen in the terminal's own", async () => {
+    const colours = async (page) => [await cellColour(page, 6, 11), await cellColour(page, 11, 11)];
+    const coloured = await freshPage('?NO_COLOR=');
+    assert.deepEqual(await colours(coloured), [kBrightYellow, kBrightYellow]);
+    const firstScreen = await screenRows(coloured);
+    await coloured.close();
+    const plain = await freshPage('?NO_COLOR=1');
+    assert.deepEqual(await colours(plain), [-1, -1]);
+    assert.deepEqual(await screenRows(plain), firstScreen);
+    await plain.close();
+
+    const forced = await freshPage();
+    // Windows' high contrast, as Chromium emulates it (puppeteer's own call refuses it).
+    const session = await forced.createCDPSession();
+    await session.send('Emulation.setEmulatedMedia',
+      { features: [{ name: 'forced-colors', value: 'active' }] });
+    await forced.reload({ waitUntil: 'load' });
+    await waitForRows(forced, (rows) => rows[10] === kDegrees.trimEnd(), 'the forced first screen');
+    await pressKeys(forced, ['45', ['Enter'], '30', ['Enter'], '15', ['Enter']]);
+    const rows = await waitForRows(forced, (rows) => rows[20] === kClosing, 'the closing prompt');
+    await forced.screenshot({ path: join(artifacts, 'forced-colours.png') });
+    assert.equal(resultRow(rows), '          3 Hs.    2 Min.    1 Sec.');
+    assert.deepEqual(await colours(forced), [-1, -1]);
+    assert.equal(await cellColour(forced, 18, 11), -1);
+    assert.deepEqual(forced.problems, []);
+    await forced.close();
   });
 });
 
@@ -367,7 +416,7 @@ describe('copy and paste', () => {
     await page.evaluate(() => navigator.clipboard.writeText('100\n30\r\n15.5\n'));
     await pressChord(['Control', 'v'], 'paste');
     const rows = await waitForRows(page, (rows) => rows.includes(kClosing), 'the closing prompt');
-    assert.equal(resultRow(rows), '          6 Hs.    42 Min.    1.032 Sec.');
+    assert.equal(resultRow(rows), resultLine(' 6 ', ' 42 ', ' 1.032 '));
     assert.deepEqual(page.problems, []);
   });
 });
@@ -453,8 +502,8 @@ describe('a screen reader and the keyboard', () => {
     await waitForRows(page, (rows) => rows[23] === kClosing, 'the closing prompt');
     await waitForIdle(page);
     // The rows that assistive technology reads follow the screen within a second.
-    const kRead = [`${kDegrees}x`, 'Redo from start', `${kMinutes}30`,
-      '6 Hs.    42 Min.    1.032 Sec.', kClosing].map((text) => text.trim());
+    const kRead = [`${kDegrees}x`, kRedoFromStart, `${kMinutes}30`,
+      resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing].map((text) => text.trim());
     let missing;
     for (let tries = 0; tries < 30; ++tries) {
       const read = JSON.stringify(await page.accessibility.snapshot());

@@ -8,6 +8,7 @@
 
 #include "bench/support/both_terminals.hpp"
 #include "bench/support/input_pty.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int kQuietMilliseconds = 60;
 void RunKeys(benchmark::State& state, const char* term, const std::vector<std::string>& keys) {
   for (auto _ : state) {
     BenchPty run = StartProgramOnPty(term);
-    if (!WaitForText(run, "grados")) {
+    if (!WaitForText(run, Landmark(kDegreesPrompt))) {
       state.SkipWithError("no prompt");
       return;
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bench/support/input_pty.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ double Milliseconds(const timeval& time) {
 void BM_WaitForAKey(benchmark::State& state) {
   for (auto _ : state) {
     BenchPty run = StartProgramOnPty();
-    if (!WaitForText(run, "grados")) {
+    if (!WaitForText(run, Landmark(kDegreesPrompt))) {
       state.SkipWithError("no prompt");
       return;
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/support/input_pty.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
@@ -31,7 +32,8 @@ void StartUp(benchmark::State& state, const char* term, const char* answer) {
     BenchPty run = StartProgramOnPty(term);
     bool answered = answer == nullptr;
     const Clock::time_point give_up = start + std::chrono::seconds(5);
-    while (run.output.find("grados") == std::string::npos && Clock::now() < give_up) {
+    while (run.output.find(Landmark(kDegreesPrompt)) == std::string::npos &&
+           Clock::now() < give_up) {
       ReadSome(run);
       if (!answered && run.output.find("\x1b[c") != std::string::npos) {
         Send(run, answer);

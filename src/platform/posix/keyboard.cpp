@@ -125,7 +125,7 @@ Key ReadRedirectedKey() {
 }  // namespace
 
 void AskTerminalCursor() {
-  const std::string question = TerminalQuestion(CurrentTerminalCapabilities());
+  const std::string question = TerminalQuestion(DrawnTerminalCapabilities());
   if (question.empty()) return;
   WriteTerminal(question);
   using Clock = std::chrono::steady_clock;

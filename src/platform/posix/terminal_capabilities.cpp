@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
 
-#include "display/video.hpp"
+#include "platform/environment.hpp"
 #include "platform/posix/terminal_entry.hpp"
 
 extern "C" {
@@ -125,29 +124,29 @@ bool SpeaksAnsi(const char* format, const AnsiForm& ansi) {
   const char final_byte = ansi.final_byte;
   switch (ansi.parameters) {
     case Given::Position:
-      for (int row = 0; row < kDisplayMaxRows; ++row) {
-        for (int column = 0; column < kDisplayMaxColumns; ++column) {
+      for (int row = 0; row < kRenderedMaxRows; ++row) {
+        for (int column = 0; column < kRenderedMaxColumns; ++column) {
           if (!Expands(format, {row, column}, Csi({row + 1, column + 1}, final_byte))) return false;
         }
       }
       return true;
     case Given::Region:
-      for (int bottom = 0; bottom < kDisplayMaxRows; ++bottom) {
+      for (int bottom = 0; bottom < kRenderedMaxRows; ++bottom) {
         if (!Expands(format, {0, bottom}, Csi({1, bottom + 1}, final_byte))) return false;
       }
       return true;
     case Given::Place:
-      for (int place = 0; place < kDisplayMaxColumns; ++place) {
+      for (int place = 0; place < kRenderedMaxColumns; ++place) {
         if (!Expands(format, {place}, Csi({place + 1}, final_byte))) return false;
       }
       return true;
     case Given::Count:
-      for (int count = 1; count <= kDisplayMaxColumns; ++count) {
+      for (int count = 1; count <= kRenderedMaxColumns; ++count) {
         if (!Expands(format, {count}, Csi({count}, final_byte))) return false;
       }
       return true;
     case Given::Repeat:
-      for (int count = 2; count <= kDisplayMaxColumns; ++count) {
+      for (int count = 2; count <= kRenderedMaxColumns; ++count) {
         std::string wanted = "x";
         wanted += Csi({count - 1}, final_byte);
         if (!Expands(format, {'x', count}, wanted)) return false;
@@ -268,7 +267,7 @@ bool TerminalUsesUtf8() {
   static const bool utf8 = [] {
     // The first of these that is set names the locale of the character set.
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* name = std::getenv(variable);
+      const char* name = EnvironmentValue(variable);
       if (name == nullptr || *name == '\0') continue;
       if (NameSaysUtf8(name)) return true;
       break;
@@ -280,7 +279,7 @@ bool TerminalUsesUtf8() {
 }
 
 TerminalCapabilities ReadTerminalCapabilities(const char* term) {
-  if (term == nullptr) term = std::getenv("TERM");
+  if (term == nullptr) term = EnvironmentValue("TERM");
   TerminalCapabilities found = term == nullptr || *term == '\0'
                                    ? XtermCapabilities()
                                    : FromValidEntry(unibi_from_term(term));

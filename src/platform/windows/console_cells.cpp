@@ -21,11 +21,13 @@ CHAR_INFO ConsoleCell(DisplayCell cell) {
   return shown;
 }
 
-ChangedArea UpdateConsoleCells(const DisplayMemory& display, ConsoleCells& shown) {
+ChangedArea UpdateConsoleCells(const DisplayMemory& display, ConsoleCells& shown,
+                               std::optional<WORD> own_attribute) {
   ChangedArea changed = {false, {SHRT_MAX, SHRT_MAX, -1, -1}};
   for (int row = 0; row < display.rows; ++row) {
     for (int column = 0; column < display.columns; ++column) {
-      const CHAR_INFO wanted = ConsoleCell(display.cells[row][column]);
+      CHAR_INFO wanted = ConsoleCell(display.cells[row][column]);
+      if (own_attribute) wanted.Attributes = *own_attribute;
       CHAR_INFO& cell = shown.cells[row][column];
       if (Same(cell, wanted)) continue;
       cell = wanted;

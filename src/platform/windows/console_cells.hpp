@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "display/video.hpp"
 
 struct ConsoleCells {
@@ -18,5 +20,7 @@ struct ChangedArea {
   bool any;
   SMALL_RECT area;  // rows and columns counted from 0 within the display
 };
-// Brings shown up to the display and gives the smallest rectangle around what changed.
-ChangedArea UpdateConsoleCells(const DisplayMemory& display, ConsoleCells& shown);
+// Brings shown up to the display and gives the smallest rectangle around what changed;
+// every cell in own_attribute where it is given (NO_COLOR: the console's own).
+ChangedArea UpdateConsoleCells(const DisplayMemory& display, ConsoleCells& shown,
+                               std::optional<WORD> own_attribute);

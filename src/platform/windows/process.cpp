@@ -3,13 +3,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
-// The C library here names the environment _environ, and environ only as a macro; the
-// program's entry reads it by its POSIX name, as a variable.
-#undef environ
-char** environ = _environ;
-
 void PauseBriefly() {
   Sleep(250);
 }

@@ -3,9 +3,12 @@
 // through the console, the bell rung as a control character.
 #include "platform/screen.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "display/video.hpp"
+#include "platform/environment.hpp"
 #include "platform/windows/console.hpp"
 #include "platform/windows/console_cells.hpp"
 
@@ -23,9 +26,16 @@ struct ScreenState {
   COORD cursor = {-1, -1};
   CONSOLE_CURSOR_INFO cursor_info = {0, FALSE};
   bool cursor_info_set = false;
-  int bells = 0;
+  std::uint32_t bells_rung = 0;  // the display memory's count at the last flush
 };
 ScreenState screen;
+
+// NO_COLOR: every cell in the attribute the console had before the run.
+std::optional<WORD> OwnAttribute() {
+  static const bool refused = ColoursRefused();
+  if (!refused) return std::nullopt;
+  return ConsoleStartAttribute();
+}
 
 // The whole window at once: the display at its top left, blanks in the console's own
 // colours beside and below it, in one write.
@@ -41,7 +51,7 @@ void DrawAfresh(HANDLE output) {
   blank.Attributes = ConsoleStartAttribute();
   std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width * height), blank);
   const DisplayMemory& display = Display();
-  UpdateConsoleCells(display, screen.shown);
+  UpdateConsoleCells(display, screen.shown, OwnAttribute());
   for (int row = 0; row < display.rows && row < height; ++row) {
     for (int column = 0; column < display.columns && column < width; ++column) {
       cells[static_cast<std::size_t>(row * width + column)] = screen.shown.cells[row][column];
@@ -56,7 +66,7 @@ void DrawAfresh(HANDLE output) {
 }
 
 void DrawChanges(HANDLE output) {
-  const ChangedArea changed = UpdateConsoleCells(Display(), screen.shown);
+  const ChangedArea changed = UpdateConsoleCells(Display(), screen.shown, OwnAttribute());
   if (!changed.any) return;
   const SMALL_RECT area = changed.area;
   SMALL_RECT region = {static_cast<SHORT>(screen.origin.X + area.Left),
@@ -89,12 +99,14 @@ void PlaceCursor(HANDLE output) {
 }
 
 void RingBells(HANDLE output) {
+  std::uint32_t bells = Display().bells - screen.bells_rung;
+  screen.bells_rung = Display().bells;
   static constexpr wchar_t kBells[] = L"\a\a\a\a\a\a\a\a";
-  while (screen.bells > 0) {
-    const int count = screen.bells < 8 ? screen.bells : 8;
+  while (bells > 0) {
+    const std::uint32_t count = bells < 8 ? bells : 8;
     DWORD written = 0;
-    WriteConsoleW(output, kBells, static_cast<DWORD>(count), &written, nullptr);
-    screen.bells -= count;
+    WriteConsoleW(output, kBells, count, &written, nullptr);
+    bells -= count;
   }
 }
 
@@ -111,6 +123,8 @@ void FlushDisplay() {
     DrawChanges(output);
   }
   PlaceCursor(output);
+  // The rows that moved in a scroll are rewritten with the rest of the changes, in the
+  // same one write.
   RingBells(output);
 }
 
@@ -118,10 +132,3 @@ void RedrawDisplay() {
   screen.drawn = false;
   FlushDisplay();
 }
-
-void SoundBell() {
-  ++screen.bells;
-}
-
-// The rows that moved are rewritten with the rest of the changes, in the same one write.
-void NoteTextAreaScrolled() {}

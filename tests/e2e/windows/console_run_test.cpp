@@ -8,12 +8,13 @@
 #include <string>
 
 #include "tests/e2e/program_runs.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kDegrees = "          grados..... ";
+const std::string kDegrees(kDegreesPrompt);
 
 struct ConsoleRun {
   PtyRun pty;
@@ -34,10 +35,11 @@ void WaitUntilKeysArrive(ConsoleRun& run) {
   ReadPtyQuiet(run.pty, 500ms);
 }
 
-ConsoleRun Start(int rows = 25, int columns = 80) {
-  ConsoleRun run{StartOnPty(rows, columns)};
+ConsoleRun Start(int rows = 25, int columns = 80, const Environment& environment = {}) {
+  ConsoleRun run{StartOnPty(rows, columns, environment)};
   tcgetattr(run.pty.master, &run.modes_before);
-  EXPECT_TRUE(ReadPtyUntil(run.pty, "grados..... ", 30s));
+  // Without the prompt's trailing blank: in the console's own colours wine erases it.
+  EXPECT_TRUE(ReadPtyUntil(run.pty, "grados.....", 30s));
   ReadPtyQuiet(run.pty, 300ms);
   WaitUntilKeysArrive(run);
   return run;
@@ -73,8 +75,8 @@ TEST(WindowsConsole, FirstScreenRowsAndColours) {
   const Emulator shown = Shown(run);
   EXPECT_EQ(shown.errors, "");
   for (int row : {1, 2, 3, 4, 5, 7, 8, 10, 12, 24, 25}) EXPECT_EQ(Row(shown, row), "") << row;
-  EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
-  EXPECT_EQ(Row(shown, 9), "          VALOR EN GRADOS, MINUTOS y SEGUNDOS DE ARCO");
+  EXPECT_EQ(Row(shown, 6), RowText(kTitle));
+  EXPECT_EQ(Row(shown, 9), RowText(kEntryHeading));
   EXPECT_EQ(Row(shown, 11), TrimRight(kDegrees));
   EXPECT_EQ(Foreground(shown, 6, 11), 93) << "yellow, colour 14";
   EXPECT_EQ(Foreground(shown, 11, 11), 93);
@@ -102,18 +104,18 @@ TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
   Type(run, "\x1b[D");   // Left
   Type(run, "\x1b[3~");  // Del
   TypeEach(run, "\r0\r");
-  ASSERT_TRUE(ReadPtyUntil(run.pty, "press ENTER to finish", 10s));
+  ASSERT_TRUE(ReadPtyUntil(run.pty, Landmark(kClosingPrompt), 10s));
   ReadPtyQuiet(run.pty, 300ms);
   const Emulator shown = Shown(run);
   EXPECT_EQ(shown.errors, "");
   EXPECT_EQ(Row(shown, 11), kDegrees + "312");
-  EXPECT_EQ(Row(shown, 12), "          minutos.... abc");
+  EXPECT_EQ(Row(shown, 12), std::string(kMinutesPrompt) + "abc");
   EXPECT_EQ(Row(shown, 13), "");
-  EXPECT_EQ(Row(shown, 14), "Redo from start");
-  EXPECT_EQ(Row(shown, 15), "          minutos.... 4");
-  EXPECT_EQ(Row(shown, 16), "          segundos... 0");
-  EXPECT_EQ(Row(shown, 21), "          20 Hs.    48 Min.    15.997 Sec.");
-  EXPECT_EQ(Row(shown, 24), "                          press ENTER to finish");
+  EXPECT_EQ(Row(shown, 14), kRedoFromStartText);
+  EXPECT_EQ(Row(shown, 15), std::string(kMinutesPrompt) + "4");
+  EXPECT_EQ(Row(shown, 16), std::string(kSecondsPrompt) + "0");
+  EXPECT_EQ(Row(shown, 21), ResultLine(" 20 ", " 48 ", " 15.997 "));
+  EXPECT_EQ(Row(shown, 24), RowText(kClosingPrompt));
   Type(run, "\r");
   EXPECT_EQ(FinishPty(run.pty), 0);
 }
@@ -128,14 +130,14 @@ TEST(WindowsConsole, CtrlTShowsTheLabelsAndCtrlCEndsTheRunWithTheConsoleHandedBa
   TypeEach(run, "12");
   Type(run, "\x1b[D");
   Type(run, "\x03");  // Ctrl+C, which wine delivers to the console control handler
-  ASSERT_TRUE(ReadPtyUntil(run.pty, "Hit any key to return to system", 10s));
+  ASSERT_TRUE(ReadPtyUntil(run.pty, kReturnPromptText, 10s));
   ReadPtyQuiet(run.pty, 500ms);
   Type(run, "x");
   termios modes_after{};
   EXPECT_EQ(FinishPty(run.pty, nullptr, &modes_after), 0);
   const Emulator shown = Shown(run);
-  EXPECT_EQ(Row(shown, 11), kDegrees + "12*Break*");
-  EXPECT_EQ(Row(shown, 12), "Hit any key to return to system");
+  EXPECT_EQ(Row(shown, 11), kDegrees + "12" + kBreakText);
+  EXPECT_EQ(Row(shown, 12), kReturnPromptText);
   EXPECT_EQ(shown.row, 13) << "the shell goes on below the report";
   EXPECT_TRUE(shown.cursor_visible);
   EXPECT_EQ(modes_after.c_lflag & (ICANON | ECHO | ISIG),
@@ -149,13 +151,37 @@ TEST(WindowsConsole, ALargerConsoleShowsTheScreenAtItsTopLeft) {
   TypeEach(run, "75");
   const Emulator shown = Shown(run, 30, 100);
   EXPECT_EQ(shown.errors, "");
-  EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(Row(shown, 6), RowText(kTitle));
   EXPECT_EQ(Row(shown, 11), kDegrees + "75");
   for (int row : {12, 25, 26, 30}) EXPECT_EQ(Row(shown, row), "") << row;
   EXPECT_EQ(shown.row, 11);
   EXPECT_EQ(shown.column, 25);
   kill(run.pty.pid, SIGKILL);
   FinishPty(run.pty);
+}
+
+// NO_COLOR: the same dialogue with every cell in the console's own attribute, which
+// wine shows in the terminal's own colours.
+TEST(WindowsConsole, NoColorDrawsEveryCellInTheConsolesOwnAttribute) {
+  ConsoleRun run = Start(25, 80, {{"NO_COLOR", "1"}});
+  TypeEach(run, "45\r30\r15\r");
+  ASSERT_TRUE(ReadPtyUntil(run.pty, "press ENTER to finish", 10s));
+  ReadPtyQuiet(run.pty, 300ms);
+  const Emulator shown = Shown(run);
+  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
+  EXPECT_EQ(Row(shown, 13), "          segundos... 15");
+  EXPECT_EQ(Row(shown, 18), "          3 Hs.    2 Min.    1 Sec.");
+  EXPECT_EQ(Row(shown, 21), "                          press ENTER to finish");
+  EXPECT_EQ(shown.row, 21);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const EmulatedCell& cell = shown.cells[row - 1][column - 1];
+      ASSERT_EQ(cell.foreground * 100 + cell.background, 3949) << row << "," << column;
+    }
+  }
+  Type(run, "\r");
+  EXPECT_EQ(FinishPty(run.pty), 0);
 }
 
 }  // namespace

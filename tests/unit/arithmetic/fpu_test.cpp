@@ -279,7 +279,7 @@ TEST(HardwareArithmetic, EnterSetsTheRunControlWordAndLeaveGivesTheSystemsBack) 
 sigjmp_buf trap_return;
 volatile int trap_code = 0;
 
-void CatchTrap(int, siginfo_t* info, void*) {
+[[noreturn]] void CatchTrap(int, siginfo_t* info, void*) {
   trap_code = info->si_code;
   siglongjmp(trap_return, 1);
 }

@@ -11,6 +11,7 @@
 #include "console/screen_output.hpp"
 #include "display/video.hpp"
 #include "tests/support/forked_run.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
@@ -88,7 +89,7 @@ std::string RowText(const DisplayMemory& display, int row) {
 }
 
 constexpr int kPromptRow = 11;
-const std::string kPrompt = "          grados..... ";  // 22 characters
+const std::string kPrompt(kDegreesPrompt);  // 22 characters
 
 class LineInput : public ::testing::Test {
  protected:
@@ -304,13 +305,17 @@ struct PromptedRows {
 };
 
 TEST_F(LineInput, InputNumbersAnswersRefusalsAndStoresOnlyOnAcceptance) {
-  const std::string redo = "Redo from start";
+  const std::string& redo = kRedoFromStartText;
   const PromptedRows cases[] = {
       {"15\r", {kPrompt + "15"}, 15.0f},
       {"\r", {kPrompt.substr(0, 21)}, 0.0f},
       {"abc\r7\r", {kPrompt + "abc", "", redo, kPrompt + "7"}, 7.0f},
-      {"1E39\r2\r", {kPrompt + "1E39", "", "Overflow", redo, kPrompt + "2"}, 2.0f},
-      {"1.5%\r3\r", {kPrompt + "1.5%", "", "Type mismatch", redo, kPrompt + "3"}, 3.0f},
+      {"1E39\r2\r",
+       {kPrompt + "1E39", "", Message(MessageGroup::NumberedError, 6), redo, kPrompt + "2"},
+       2.0f},
+      {"1.5%\r3\r",
+       {kPrompt + "1.5%", "", Message(MessageGroup::NumberedError, 13), redo, kPrompt + "3"},
+       3.0f},
       {"\x01\r4\r", {kPrompt + "\x01", "", redo, kPrompt + "4"}, 4.0f},
   };
   for (const PromptedRows& c : cases) {
@@ -356,7 +361,7 @@ TEST(LineInputRedirected, OutputRedirectedGetsTheTextOnceAtEnter) {
     _exit(0);
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
-  EXPECT_EQ(run.output, "n? 12x\r\n\r\nRedo from start\r\nn? 34\r\n");
+  EXPECT_EQ(run.output, "n? 12x\r\n\r\n" + kRedoFromStartText + "\r\nn? 34\r\n");
 }
 
 TEST(LineInputRedirected, BothRedirectedLeaveTheScreenAlone) {
@@ -386,7 +391,7 @@ TEST(LineInputEndings, CtrlCEndsTheRunWithABreak) {
     AnswerInChild(Typed("12") + kLeft + kLeft + Ctrl('C') + Typed("5"));
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
-  EXPECT_EQ(run.output, "n? *Break*");
+  EXPECT_EQ(run.output, "n? " + kBreakText);
 }
 
 TEST(LineInputEndings, TheEndOfRedirectedInputIsError62) {
@@ -396,8 +401,7 @@ TEST(LineInputEndings, TheEndOfRedirectedInputIsError62) {
     AnswerInChild(Typed("12") + Named(KeyName::EndOfInput));
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
-  EXPECT_EQ(run.output.rfind("n? \r\nInput past end of file in module ZEPHORIN at address ", 0), 0u)
-      << run.output;
+  EXPECT_EQ(run.output.rfind("n? \r\n" + ReportLead(62), 0), 0u) << run.output;
 }
 
 }  // namespace

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "console/run_endings.hpp"
 #include "dialogue/conversion_dialogue.hpp"
-#include "lifecycle/error_report.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
 constexpr char kAnswers[] = "10\r20\r30\r\r";
-constexpr char kReport[] = "\r\nDevice fault in module ZEPHORIN at address 0000:";
+const std::string kReport = "\r\n" + ReportLead(25) + "0000:";
 
 std::string TemporaryPath(const std::string& name) {
   return testing::TempDir() + "call_sites_" + std::to_string(getpid()) + "_" + name;
@@ -28,7 +29,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The limit is the fault: lifted again once it has struck, so the report can follow.
-void ReportAfterLiftingTheLimit(int number) {
+[[noreturn]] void ReportAfterLiftingTheLimit(int number) {
   const rlimit none = {RLIM_INFINITY, RLIM_INFINITY};
   setrlimit(RLIMIT_FSIZE, &none);
   RaiseRunTimeError(number);
@@ -62,7 +63,7 @@ int PositionOfFaultAt(std::size_t byte) {
   const std::string output = OutputFailingAt(byte);
   const std::size_t at = output.find(kReport);
   if (at != byte) return -1;
-  return static_cast<int>(std::stoul(output.substr(at + sizeof kReport - 1, 4), nullptr, 16));
+  return static_cast<int>(std::stoul(output.substr(at + kReport.size(), 4), nullptr, 16));
 }
 
 TEST(DialogueCallSites, EachCallReportsItsOwnPositionInDialogueOrder) {
@@ -77,14 +78,14 @@ TEST(DialogueCallSites, EachCallReportsItsOwnPositionInDialogueOrder) {
   }
   // And calls that a single position used to cover have one each: two headings, the
   // two empty lines after the seconds entry, and the pieces of the result.
-  const std::string kStarts[] = {"          CONVERSION",
-                                 "          VALOR EN GRADOS",
-                                 "\r\n\r\n          VALOR EN HORAS",
-                                 "\r\n          VALOR EN HORAS",
-                                 "          VALOR EN HORAS",
-                                 "0 Hs.",
-                                 "Min.",
-                                 "                          press"};
+  const std::string kStarts[] = {std::string(kTitle),
+                                 std::string(kEntryHeading),
+                                 "\r\n\r\n" + std::string(kResultHeading),
+                                 "\r\n" + std::string(kResultHeading),
+                                 std::string(kResultHeading),
+                                 "0 " + std::string(kHoursUnit),
+                                 std::string(kMinutesUnit),
+                                 std::string(kClosingPrompt)};
   std::vector<int> positions;
   for (const std::string& start : kStarts) {
     const std::size_t byte = whole.find(start);

@@ -1,26 +1,26 @@
-#include "lifecycle/error_report.hpp"
+#include "console/run_endings.hpp"
 
 #include <gtest/gtest.h>
 
 #include "lifecycle/startup.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
-constexpr char kLocation[] = " in module ZEPHORIN at address 0000:";
+constexpr char kCodeBase[] = "0000:";
 
 TEST(RunTimeErrorReport, LineBreakMessageModuleAddressLineBreakAndExitZero) {
   struct Case {
     int number;
     std::uint16_t position;
-    std::string message;
+    std::uint8_t shown;  // the row whose message the report shows
     std::string position_digits;
   };
   const Case kCases[] = {
-      {62, 0x0046, "Input past end of file", "0046"}, {6, 0x0097, "Overflow", "0097"},
-      {11, 0x00AB, "Division by zero", "00AB"},       {25, 0xFFFF, "Device fault", "FFFF"},
-      {200, 0x0152, "Unprintable error", "0152"},     {1, 0x0000, "Unprintable error", "0000"},
+      {62, 0x0046, 62, "0046"}, {6, 0x0097, 6, "0097"},     {11, 0x00AB, 11, "00AB"},
+      {25, 0xFFFF, 25, "FFFF"}, {200, 0x0152, 255, "0152"}, {1, 0x0000, 255, "0000"},
   };
   for (const Case& c : kCases) {
     const ForkedRun run = RunForked([&] {
@@ -28,7 +28,7 @@ TEST(RunTimeErrorReport, LineBreakMessageModuleAddressLineBreakAndExitZero) {
       RaiseRunTimeError(c.number);
     });
     EXPECT_TRUE(run.ExitedWithZero()) << c.number << " status " << run.status;
-    EXPECT_EQ(run.output, "\r\n" + c.message + kLocation + c.position_digits + "\r\n");
+    EXPECT_EQ(run.output, "\r\n" + ReportLead(c.shown) + kCodeBase + c.position_digits + "\r\n");
   }
 }
 
@@ -38,19 +38,19 @@ TEST(RunTimeErrorReport, TheLocationIsTheLastOneSet) {
     SetCodeLocation(0x007C);
     RaiseRunTimeError(62);
   });
-  EXPECT_EQ(run.output, std::string("\r\nInput past end of file") + kLocation + "007C\r\n");
+  EXPECT_EQ(run.output, "\r\n" + ReportLead(62) + kCodeBase + "007C\r\n");
 }
 
 TEST(BreakEnding, BreakWithoutLineBreaksAndNoPromptWhenRedirected) {
   const ForkedRun run = RunForked([] { EndOnBreak(); });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
-  EXPECT_EQ(run.output, "*Break*");
+  EXPECT_EQ(run.output, kBreakText);
 }
 
 TEST(StartupFailureReport, LineBreakTextLineBreak) {
   const ForkedRun run = RunForked([] { EndOnStartupFailure(); });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
-  EXPECT_EQ(run.output, "\r\nRequires DOS 2.10 or later\r\n");
+  EXPECT_EQ(run.output, "\r\n" + Message(MessageGroup::StartupFailure, 0) + "\r\n");
 }
 
 TEST(NormalEnd, PrintsNothingAndExitsWithZero) {

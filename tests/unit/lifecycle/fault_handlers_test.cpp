@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "arithmetic/fpu.hpp"
+#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
-#include "lifecycle/error_report.hpp"
 #include "platform/signals.hpp"
 #include "tests/support/forked_run.hpp"
 #include "tests/support/fpu_outcomes.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
 constexpr std::uint16_t kArithmeticStep = 0x0097;
 
-std::string Report(const std::string& message) {
-  return "\r\n" + message + " in module ZEPHORIN at address 0000:0097\r\n";
+// The report of numbered error `number` at the dialogue's arithmetic step.
+std::string Report(std::uint8_t number) {
+  return "\r\n" + ReportLead(number) + "0000:0097\r\n";
 }
 
 void (*dialogue_fault)() = nullptr;
@@ -97,27 +99,27 @@ constexpr int kTrapSignal = SIGILL;
 struct FaultCase {
   const char* name;
   void (*fault)();
-  const char* message;
+  std::uint8_t number;
 };
 
 // The faults both arithmetics raise, and the report each becomes.
 constexpr FaultCase kArithmeticFaults[] = {
-    {"division by zero", DivideByZero, "Division by zero"},
-    {"overflow", Overflow, "Overflow"},
-    {"invalid operation", InvalidOperation, "Overflow"},
+    {"division by zero", DivideByZero, 11},
+    {"overflow", Overflow, 6},
+    {"invalid operation", InvalidOperation, 6},
 };
 
 void ExpectReport(ArithmeticMode mode, const FaultCase& c, Where where) {
   const ForkedRun run = Fault(mode, c.fault, where);
   EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
-  EXPECT_EQ(run.output, Report(c.message)) << c.name;
+  EXPECT_EQ(run.output, Report(c.number)) << c.name;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 TEST(FaultHandlers, X87FaultsBecomeTheirNumberedReports) {
   if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
   std::vector<FaultCase> cases(std::begin(kArithmeticFaults), std::end(kArithmeticFaults));
-  cases.push_back({"register stack overflow", X87StackOverflow, "Illegal function call"});
+  cases.push_back({"register stack overflow", X87StackOverflow, 5});
   for (const FaultCase& c : cases) {
     for (const Where where : {Where::InTheDialogue, Where::OutsideIt}) {
       ExpectReport(ArithmeticMode::Hardware, c, where);
@@ -136,12 +138,12 @@ TEST(FaultHandlers, SoftwareArithmeticFaultsBecomeTheSameReports) {
 TEST(FaultHandlers, ProcessorDivisionFaultsReportDivisionByZero) {
   const ForkedRun by_zero = Fault(ArithmeticMode::Software, [] { IntegerDivision(1, 0); });
   EXPECT_TRUE(by_zero.ExitedWithZero()) << by_zero.status;
-  EXPECT_EQ(by_zero.output, Report("Division by zero"));
+  EXPECT_EQ(by_zero.output, Report(11));
 
   const ForkedRun too_large =
       Fault(ArithmeticMode::Software, [] { IntegerDivision(INT32_MIN, -1); });
   EXPECT_TRUE(too_large.ExitedWithZero()) << too_large.status;
-  EXPECT_EQ(too_large.output, Report("Division by zero"));
+  EXPECT_EQ(too_large.output, Report(11));
 }
 #endif
 

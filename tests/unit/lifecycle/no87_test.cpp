@@ -2,10 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+extern char** environ;
+#endif
+
 namespace {
+
+// The process's own environment, as the system's C library holds it, replaced by these
+// entries for one reading through the environment seam.
+No87Setting FindIn(char** environment) {
+#ifdef _WIN32
+  char** const own = _environ;
+  _environ = environment;
+  const No87Setting setting = FindNo87();
+  _environ = own;
+#else
+  char** const own = environ;
+  environ = environment;
+  const No87Setting setting = FindNo87();
+  environ = own;
+#endif
+  return setting;
+}
 
 No87Setting Find(std::vector<std::string> entries) {
   static std::vector<std::string> kept;
@@ -14,7 +36,7 @@ No87Setting Find(std::vector<std::string> entries) {
   environment.clear();
   for (std::string& entry : kept) environment.push_back(entry.data());
   environment.push_back(nullptr);
-  return FindNo87(environment.data());
+  return FindIn(environment.data());
 }
 
 TEST(No87, OnlyAnUpperCaseNameAtTheStartOfAnEntryCounts) {
@@ -51,7 +73,7 @@ TEST(No87, OnlyAnUpperCaseNameAtTheStartOfAnEntryCounts) {
 }
 
 TEST(No87, NoEnvironmentAtAll) {
-  EXPECT_FALSE(FindNo87(nullptr).present);
+  EXPECT_FALSE(FindIn(nullptr).present);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 int side_channel = -1;
 
-void SendNumber(int number) {
+[[noreturn]] void SendNumber(int number) {
   const char code = static_cast<char>(number);
   if (write(side_channel, &code, 1) != 1) _exit(97);
   _exit(0);

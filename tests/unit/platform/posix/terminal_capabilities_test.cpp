@@ -32,9 +32,9 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
       // CSI 0 SP q, which tmux hands on as the outer terminal's own reset.
       {"tmux-256color", true, false, true, true, false, false, true, false,
        "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[0 q"},
-      // No Se, and none needed: urxvt's cursor is drawn, its own shape never touched.
+      // No Se, but urxvt takes the shapes (where its cursor is not drawn): xterm's reset.
       {"rxvt-unicode-256color", true, true, true, true, true, false, true, false, "\x1b=", "\x1b>",
-       ""},
+       "\x1b[2 q"},
       {"linux", true, true, true, true, true, false, true, true, "", "", "\x1b[?0c"},
       {"vt100", true, false, false, false, false, false, false, false,
        "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", ""},

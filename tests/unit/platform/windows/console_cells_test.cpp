@@ -5,7 +5,7 @@
 namespace {
 
 DisplayMemory BlankDisplay() {
-  DisplayMemory display = {80, 25, {}, 1, 1, false, CursorShape::Normal};
+  DisplayMemory display = {80, 25, {}, 1, 1, false, CursorShape::Normal, 0, 0};
   for (auto& row : display.cells) {
     for (DisplayCell& cell : row) cell = {' ', 7};
   }
@@ -39,15 +39,39 @@ bool AreaIs(const ChangedArea& changed, SHORT left, SHORT top, SHORT right, SHOR
 TEST(ConsoleCells, OnlyTheRectangleAroundWhatChangedIsWritten) {
   DisplayMemory display = BlankDisplay();
   ConsoleCells shown = {};
-  EXPECT_TRUE(AreaIs(UpdateConsoleCells(display, shown), 0, 0, 79, 24)) << "all of it at first";
+  EXPECT_TRUE(AreaIs(UpdateConsoleCells(display, shown, std::nullopt), 0, 0, 79, 24))
+      << "all of it at first";
 
-  EXPECT_FALSE(UpdateConsoleCells(display, shown).any) << "nothing changed";
+  EXPECT_FALSE(UpdateConsoleCells(display, shown, std::nullopt).any) << "nothing changed";
 
   display.cells[2][9] = {'x', 7};   // row 3, column 10
   display.cells[4][1] = {' ', 14};  // row 5, column 2: only the colour differs
-  EXPECT_TRUE(AreaIs(UpdateConsoleCells(display, shown), 1, 2, 9, 4));
+  EXPECT_TRUE(AreaIs(UpdateConsoleCells(display, shown, std::nullopt), 1, 2, 9, 4));
   EXPECT_EQ(shown.cells[2][9].Char.UnicodeChar, L'x');
   EXPECT_EQ(shown.cells[4][1].Attributes, 14);
+}
+
+TEST(ConsoleCells, TheConsolesOwnAttributeForEveryCellLeavesColoursAloneUnwritten) {
+  constexpr WORD kOwn = 0x1F;
+  DisplayMemory display = BlankDisplay();
+  display.cells[5][10] = {'C', 14};
+  display.cells[6][0] = {186, 0x8E};
+  ConsoleCells shown = {};
+  UpdateConsoleCells(display, shown, kOwn);
+  int other_attributes = 0;
+  for (int row = 0; row < display.rows; ++row) {
+    for (int column = 0; column < display.columns; ++column) {
+      other_attributes += shown.cells[row][column].Attributes != kOwn;
+    }
+  }
+  EXPECT_EQ(other_attributes, 0);
+  EXPECT_EQ(shown.cells[5][10].Char.UnicodeChar, L'C');
+  EXPECT_EQ(shown.cells[6][0].Char.UnicodeChar, 0x2551);
+
+  display.cells[4][1] = {' ', 14};
+  EXPECT_FALSE(UpdateConsoleCells(display, shown, kOwn).any) << "a colour alone shows no change";
+  display.cells[4][1] = {'y', 14};
+  EXPECT_TRUE(AreaIs(UpdateConsoleCells(display, shown, kOwn), 1, 4, 1, 4));
 }
 
 }  // namespace

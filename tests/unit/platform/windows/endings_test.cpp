@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "lifecycle/error_report.hpp"
+#include "console/run_endings.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"

@@ -1,4 +1,4 @@
-#include "lifecycle/message_catalogue.hpp"
+#include "console/screen_texts.hpp"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "console/screen_output.hpp"
-#include "display/glyphs.hpp"
 #include "platform/screen.hpp"
 #include "tests/support/dialogue_first_screen.hpp"
 #include "tests/support/display_agreement.hpp"
@@ -44,7 +43,7 @@ std::string LackingFinals(const TerminalCapabilities& can) {
   return lacking;
 }
 
-class Renderer : public ::testing::Test {
+class TerminalRenderer : public ::testing::Test {
  protected:
   void Start(ScreenSize model, TerminalSetting setting) {
     setting_ = setting;
@@ -106,7 +105,7 @@ constexpr TerminalSetting kXterm = {25, 80, true, "xterm-256color"};
 // The dialogue's first screen, then an entry edited as the line editor does it:
 // characters written from the changed place to the end of the text, the cursor
 // shown where editing goes on.
-TEST_F(Renderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
+TEST_F(TerminalRenderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
   Start({80, 25}, kXterm);
   DrawDialogueFirstScreen();
   ShowCursor(CursorShape::Normal);
@@ -171,7 +170,7 @@ TEST_F(Renderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
   SetEntryEcho(false);
 }
 
-TEST_F(Renderer, ALineBreakOnTheLastTextRowScrollsTheRegion) {
+TEST_F(TerminalRenderer, ALineBreakOnTheLastTextRowScrollsTheRegion) {
   Start({80, 25}, kXterm);
   ShowKeyLabels(true);
   for (int row = 1; row <= 23; ++row) {
@@ -194,7 +193,7 @@ TEST_F(Renderer, ALineBreakOnTheLastTextRowScrollsTheRegion) {
   ExpectAgreement("after seven scrolls");
 }
 
-TEST_F(Renderer, PendingWrapOnTheLastTextRowAndTheBottomRow) {
+TEST_F(TerminalRenderer, PendingWrapOnTheLastTextRowAndTheBottomRow) {
   Start({80, 25}, kXterm);
   SetCursorPosition(24, 1);
   PrintText(std::string(80, 'w'), ItemEnd::Semicolon);
@@ -218,7 +217,7 @@ TEST_F(Renderer, PendingWrapOnTheLastTextRowAndTheBottomRow) {
   ExpectAgreement("line break from the bottom row");
 }
 
-TEST_F(Renderer, EveryCodeShowsAsItsGlyphAndNoControlByteIsSent) {
+TEST_F(TerminalRenderer, EveryCodeShowsAsItsGlyphAndNoControlByteIsSent) {
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
     Start({80, 25}, {25, 80, utf8, "xterm-256color"});
@@ -241,26 +240,7 @@ TEST_F(Renderer, EveryCodeShowsAsItsGlyphAndNoControlByteIsSent) {
   }
 }
 
-TEST(Glyphs, CodePage437Forms) {
-  const struct {
-    std::uint8_t code;
-    const char* utf8;
-    char ascii;
-  } cases[] = {
-      {0x01, "\u263A", 'o'}, {0x07, "\u2022", '*'}, {0x0A, "\u25D9", '#'}, {0x10, "\u25BA", '>'},
-      {0x1B, "\u2190", '<'}, {0x41, "A", 'A'},      {0x7F, "\u2302", '^'}, {0x80, "\u00C7", 'C'},
-      {0xA4, "\u00F1", 'n'}, {0xB3, "\u2502", '|'}, {0xC4, "\u2500", '-'}, {0xC5, "\u253C", '+'},
-      {0xDB, "\u2588", '#'}, {0xE1, "\u00DF", 'B'}, {0xFE, "\u25A0", '#'}, {0x00, " ", ' '},
-      {0xFF, " ", ' '},
-  };
-  for (const auto& test : cases) {
-    SCOPED_TRACE(static_cast<int>(test.code));
-    EXPECT_EQ(GlyphBytes(test.code, true), test.utf8);
-    EXPECT_EQ(GlyphBytes(test.code, false), std::string(1, test.ascii));
-  }
-}
-
-TEST_F(Renderer, CursorShapesAndVisibility) {
+TEST_F(TerminalRenderer, CursorShapesAndVisibility) {
   const struct {
     const char* entry;
     const char* normal;
@@ -287,7 +267,7 @@ TEST_F(Renderer, CursorShapesAndVisibility) {
 // urxvt's own cursor may not show on the black screen: it stays hidden and the cursor
 // is drawn into its cell, a line in overwrite mode and a block in insert mode, in the
 // cell's colour; no shape is ever sent, and the terminal's own cursor comes back as it was.
-TEST_F(Renderer, CursorDrawnIntoItsCellWhereTheTerminalsOwnMayNotShow) {
+TEST_F(TerminalRenderer, CursorDrawnIntoItsCellWhereTheTerminalsOwnMayNotShow) {
   Start({80, 25}, {25, 80, true, "rxvt-unicode-256color"});
   SetForeground(7);
   PrintText("ab", ItemEnd::Semicolon);
@@ -315,7 +295,7 @@ TEST_F(Renderer, CursorDrawnIntoItsCellWhereTheTerminalsOwnMayNotShow) {
   EXPECT_EQ((first + restore).find(" q"), std::string::npos);
 }
 
-TEST_F(Renderer, EachBellRingsWithTheNextFlushOnly) {
+TEST_F(TerminalRenderer, EachBellRingsWithTheNextFlushOnly) {
   Start({80, 25}, kXterm);
   Flush();
   SoundBell();
@@ -331,7 +311,7 @@ TEST_F(Renderer, EachBellRingsWithTheNextFlushOnly) {
 // and the terminal's own comes back; the shape comes back as the terminal reported it,
 // else as its entry resets it, and is left alone where no shape was sent; the text stays
 // in the terminal's own colours, from the shell's line down nothing is left.
-TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
+TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
   const struct {
     const char* entry;
     int reported_style;  // as the terminal answered at start; -1: no answer
@@ -404,7 +384,7 @@ TEST_F(Renderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
 
 // The last line break scrolls: the shell's line after it still has the terminal's
 // colours, and a restore from the start of a line stays on it.
-TEST_F(Renderer, RestoreAfterAScrollingLineBreak) {
+TEST_F(TerminalRenderer, RestoreAfterAScrollingLineBreak) {
   Start({80, 25}, kXterm);
   SetCursorPosition(24, 1);
   PrintText("last", ItemEnd::EndOfLine);
@@ -431,7 +411,7 @@ TEST_F(Renderer, RestoreAfterAScrollingLineBreak) {
 
 // Random operations on terminals of many shapes; the terminal must agree with the
 // display memory after every flush.
-TEST_F(Renderer, AgreesAfterEveryFlushOfRandomOperations) {
+TEST_F(TerminalRenderer, AgreesAfterEveryFlushOfRandomOperations) {
   const struct {
     ScreenSize model;
     TerminalSetting terminal;
@@ -541,7 +521,7 @@ TEST_F(Renderer, AgreesAfterEveryFlushOfRandomOperations) {
   }
 }
 
-TEST_F(Renderer, ResizeRedrawsWhatFits) {
+TEST_F(TerminalRenderer, ResizeRedrawsWhatFits) {
   Start({80, 25}, kXterm);
   for (int row = 1; row <= 24; ++row) {
     PrintText(std::to_string(row) + std::string(70, '-') + "|", ItemEnd::EndOfLine);

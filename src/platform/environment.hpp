@@ -1,0 +1,14 @@
+// The environment the process started with, the one place where any room reads it. A
+// variable is set where an entry begins with its name, exactly and in the same case,
+// followed by "="; the first such entry holds its value. The page's environment is the
+// query of its address.
+#pragma once
+
+// The value, possibly empty; nullptr where no entry sets the variable.
+const char* EnvironmentValue(const char* name);
+
+// NO_COLOR set and not empty: the screen is shown in the terminal's own colours.
+inline bool ColoursRefused() {
+  const char* value = EnvironmentValue("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}

@@ -1,0 +1,2 @@
+#include "low/callee.hpp"
+#include "high/caller.hpp"

@@ -1,0 +1,43 @@
+// The program's texts as the tests look for them in its output and on its screen, taken
+// from the one place that holds them rather than copied.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/screen_texts.hpp"
+
+// A catalogue row's text; its key is one the program has.
+inline std::string Message(MessageGroup group, std::uint8_t number) {
+  return std::string(*LookupMessage(group, number));
+}
+
+inline const std::string kRedoFromStartText = Message(MessageGroup::ReportText, 0);
+inline const std::string kReturnPromptText = Message(MessageGroup::ReportText, 7);
+inline const std::string kBreakText = Message(MessageGroup::ReportText, 13);
+
+// The result line for the numbers in their display form (a sign place before, a space
+// after: " 3 ").
+inline std::string ResultLine(const std::string& hours, const std::string& minutes,
+                              const std::string& seconds) {
+  return std::string(kResultLeadIn) + hours + std::string(kHoursUnit) + minutes +
+         std::string(kMinutesUnit) + seconds + std::string(kSecondsUnit);
+}
+
+// A numbered-error report's line up to its location.
+inline std::string ReportLead(std::uint8_t number) {
+  return Message(MessageGroup::NumberedError, number) + Message(MessageGroup::ReportText, 8) +
+         Message(MessageGroup::ReportText, 11) + std::string(kModuleName) +
+         Message(MessageGroup::ReportText, 12);
+}
+
+// A text as a screen row shows it: the terminal keeps no trailing spaces.
+inline std::string RowText(CountedText text) {
+  return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
+}
+
+// A text without the spaces around it, which may reach a terminal as cursor moves.
+inline std::string Landmark(CountedText text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == CountedText::npos ? "" : RowText(text.substr(first));
+}
