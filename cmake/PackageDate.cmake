@@ -13,3 +13,8 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${package_date})
 endif()
+# dpkg-shlibdeps finds a cross build's libraries, and the packages they come from, by the
+# architecture it is told the program is for.
+if(CPACK_ZEPHORIN_DEBIAN_ARCHITECTURE)
+  set(ENV{DEB_HOST_ARCH} ${CPACK_ZEPHORIN_DEBIAN_ARCHITECTURE})
+endif()

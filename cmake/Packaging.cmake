@@ -39,6 +39,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is for the toolchain's Debian architecture, and its
+# dependencies are those of the target's libraries (cmake/PackageDate.cmake).
+if(zephorin_debian_architecture)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${zephorin_debian_architecture})
+  set(CPACK_ZEPHORIN_DEBIAN_ARCHITECTURE ${zephorin_debian_architecture})
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a longitude in degrees of arc to hours of time")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zephorin asks for a longitude in degrees, minutes and seconds of arc on a

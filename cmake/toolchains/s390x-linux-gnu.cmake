@@ -4,6 +4,7 @@
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(zephorin_target_triplet s390x-linux-gnu)
 set(ZEPHORIN_TARGET_ROOT "" CACHE PATH "Folder holding the unpacked s390x packages")
+set(zephorin_debian_architecture s390x)
 set(zephorin_multiarch s390x-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/debian_cross.cmake)
 if(ZEPHORIN_TARGET_ROOT)

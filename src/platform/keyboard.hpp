@@ -37,6 +37,10 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The code a typed character takes when the screen has no glyph for it, or when its
+// bytes are not UTF-8: still a character, so that an entry holding it is refused.
+inline constexpr std::uint8_t kUnknownCharacter = 0xFE;
+
 // The key that a byte of redirected standard input is; -1, its end, ends the input.
 inline Key KeyOfInputByte(int byte) {
   if (byte < 0) return {KeyName::EndOfInput, 0};

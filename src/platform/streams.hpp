@@ -14,10 +14,18 @@ void PrepareStandardStreams();
 bool StandardOutputIsConsole();
 bool StandardInputIsConsole();
 
+// The one line on standard error when standard output fails, around the system's words
+// for the reason; each system ends it as its text files end a line.
+inline constexpr char kOutputLostLead[] = "zephorin: standard output failed: ";
+inline constexpr char kOutputLostTail[] = "; the rest of the output is lost";
+
 using DeviceErrorHandler = void (*)(int error_number);
 void SetDeviceErrorHandler(DeviceErrorHandler handler);
 
-// Short writes and interruptions are retried; async-signal-safe.
+// Short writes and interruptions are retried; async-signal-safe. A system may hold the
+// bytes for a block of its own, sent before every wait for input and at every end.
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count);
+// Sends what is held of standard output now.
+void FlushStandardOutput();
 // The next byte of standard input, or -1 at its end.
 int ReadStandardInputByte();

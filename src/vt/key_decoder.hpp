@@ -17,10 +17,6 @@ struct KeyEncoding {
   std::span<const TerminalKeyString> key_strings = {};  // the terminal entry's, tried first
 };
 
-// The code a typed character takes when the screen has no glyph for it, or when its
-// bytes are not UTF-8: still a character, so that an entry holding it is refused.
-inline constexpr std::uint8_t kUnknownCharacter = 0xFE;
-
 struct DecodedKey {
   Key key;
   std::size_t consumed;  // 0: the bytes may be the start of a longer key; wait for more

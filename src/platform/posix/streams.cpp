@@ -100,9 +100,7 @@ void WaitUntilReady(int descriptor, short events) {
 void TellOutputLost(const char* reason) {
   if (streams.output_loss_told) return;
   streams.output_loss_told = true;
-  constexpr char kLead[] = "zephorin: standard output failed: ";
-  constexpr char kTail[] = "; the rest of the output is lost\n";
-  for (const char* text : {kLead, reason, kTail}) {
+  for (const char* text : {kOutputLostLead, reason, kOutputLostTail, "\n"}) {
     if (write(STDERR_FILENO, text, std::strlen(text)) < 0) return;
   }
 }
@@ -269,6 +267,9 @@ void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(written);
   }
 }
+
+// Nothing is held: each write goes out at once.
+void FlushStandardOutput() {}
 
 bool StandardInputByteWaiting() {
   return streams.input.next < streams.input.count;

@@ -31,3 +31,6 @@ void SetDeviceErrorHandler(DeviceErrorHandler) {}
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
   if (count > 0) PageConsoleLog(bytes, count);
 }
+
+// Nothing is held: each write reaches the page at once.
+void FlushStandardOutput() {}

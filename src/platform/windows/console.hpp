@@ -12,3 +12,6 @@ HANDLE ConsoleInput();
 HANDLE ConsoleOutput();
 // The attribute the console wrote with before the run: what lies beside the display.
 WORD ConsoleStartAttribute();
+// At the end: the display's text left in the console's own colours, nothing below the
+// cursor's row.
+void ShowRecordInConsoleColours();

@@ -49,11 +49,15 @@ Key Character(std::uint8_t code) {
 }
 
 // The typed character as its code: control codes and ASCII as they are, the others as
-// the code whose glyph they are.
+// the code whose glyph they are; a character without one is the unknown character, as
+// a terminal's is, once for the two halves of a character past the Basic Multilingual
+// Plane. A glyph of a control code would act as that key.
 std::optional<Key> CharacterKey(wchar_t typed) {
   if (typed < 0x80) return Character(static_cast<std::uint8_t>(typed));
+  if (typed >= 0xDC00 && typed <= 0xDFFF) return Key{KeyName::Ignored, 0};
   const int code = CodeOfGlyph(static_cast<char32_t>(typed));
-  if (code < 0) return Key{KeyName::Ignored, 0};
+  if (code < 0) return Character(kUnknownCharacter);
+  if (code < 0x80) return Key{KeyName::Ignored, 0};
   return Character(static_cast<std::uint8_t>(code));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/streams.hpp"
 #include "platform/windows/console.hpp"
 #include "platform/windows/key_events.hpp"
+#include "platform/windows/standard_streams.hpp"
 
 namespace {
 
@@ -67,13 +68,18 @@ Key ReadConsoleKey() {
   while (keyboard.count == 0) {
     if (keyboard.input_ended) return {KeyName::EndOfInput, 0};
     FlushDisplay();
+    FlushStandardOutput();
     ReadEvents();
   }
   return Dequeue();
 }
 
+// A byte read ahead is taken at once; only a real wait sends what is held first.
 Key ReadRedirectedKey() {
-  FlushDisplay();
+  if (!StandardInputByteWaiting()) {
+    FlushDisplay();
+    FlushStandardOutput();
+  }
   const Key key = KeyOfInputByte(ReadStandardInputByte());
   if (key.name == KeyName::EndOfInput) keyboard.input_ended = true;
   return key;

@@ -1,8 +1,11 @@
 // The Windows console is itself a screen of cells: the display memory is drawn into
 // its window with one WriteConsoleOutputW of what changed, the cursor placed and shaped
-// through the console, the bell rung as a control character.
+// through the console, the bell rung as a control character. A window lower than the
+// display shows its bottom rows, the key labels on its last row, and higher ones only
+// while the cursor stands above them.
 #include "platform/screen.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -23,6 +26,9 @@ struct ScreenState {
   ConsoleCells shown = {};
   bool drawn = false;  // the console shows the display as shown holds it
   COORD origin = {0, 0};
+  int top = 1;  // the display row on the window's first row
+  int visible_rows = 0;
+  int visible_columns = 0;
   COORD cursor = {-1, -1};
   CONSOLE_CURSOR_INFO cursor_info = {0, FALSE};
   bool cursor_info_set = false;
@@ -37,8 +43,14 @@ std::optional<WORD> OwnAttribute() {
   return ConsoleStartAttribute();
 }
 
-// The whole window at once: the display at its top left, blanks in the console's own
-// colours beside and below it, in one write.
+// The display row that the window's first row shows, for the cursor's row.
+int TopFor(const DisplayMemory& display, int visible_rows) {
+  const int last_top = display.rows - visible_rows + 1;
+  return std::clamp(display.cursor_row, 1, last_top < 1 ? 1 : last_top);
+}
+
+// The whole window at once: the display's rows from top at its top left, blanks in the
+// console's own colours beside and below it, in one write.
 void DrawAfresh(HANDLE output) {
   CONSOLE_SCREEN_BUFFER_INFO info = {};
   if (!GetConsoleScreenBufferInfo(output, &info)) return;
@@ -46,15 +58,19 @@ void DrawAfresh(HANDLE output) {
   screen.origin = {window.Left, window.Top};
   const int width = window.Right - window.Left + 1;
   const int height = window.Bottom - window.Top + 1;
+  const DisplayMemory& display = Display();
+  screen.visible_rows = std::min(display.rows, height);
+  screen.visible_columns = std::min(display.columns, width);
+  screen.top = TopFor(display, screen.visible_rows);
   CHAR_INFO blank = {};
   blank.Char.UnicodeChar = L' ';
   blank.Attributes = ConsoleStartAttribute();
   std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width * height), blank);
-  const DisplayMemory& display = Display();
   UpdateConsoleCells(display, screen.shown, OwnAttribute());
-  for (int row = 0; row < display.rows && row < height; ++row) {
-    for (int column = 0; column < display.columns && column < width; ++column) {
-      cells[static_cast<std::size_t>(row * width + column)] = screen.shown.cells[row][column];
+  for (int row = 0; row < screen.visible_rows; ++row) {
+    for (int column = 0; column < screen.visible_columns; ++column) {
+      cells[static_cast<std::size_t>(row * width + column)] =
+          screen.shown.cells[screen.top - 1 + row][column];
     }
   }
   SMALL_RECT region = window;
@@ -65,14 +81,20 @@ void DrawAfresh(HANDLE output) {
   screen.cursor_info_set = false;
 }
 
+// What changed within the rows and columns that the window shows.
 void DrawChanges(HANDLE output) {
   const ChangedArea changed = UpdateConsoleCells(Display(), screen.shown, OwnAttribute());
   if (!changed.any) return;
-  const SMALL_RECT area = changed.area;
+  const SHORT first_row = static_cast<SHORT>(screen.top - 1);
+  const SMALL_RECT area = {
+      changed.area.Left, std::max(changed.area.Top, first_row),
+      std::min(changed.area.Right, static_cast<SHORT>(screen.visible_columns - 1)),
+      std::min(changed.area.Bottom, static_cast<SHORT>(first_row + screen.visible_rows - 1))};
+  if (area.Top > area.Bottom || area.Left > area.Right) return;
   SMALL_RECT region = {static_cast<SHORT>(screen.origin.X + area.Left),
-                       static_cast<SHORT>(screen.origin.Y + area.Top),
+                       static_cast<SHORT>(screen.origin.Y + area.Top - first_row),
                        static_cast<SHORT>(screen.origin.X + area.Right),
-                       static_cast<SHORT>(screen.origin.Y + area.Bottom)};
+                       static_cast<SHORT>(screen.origin.Y + area.Bottom - first_row)};
   WriteConsoleOutputW(output, &screen.shown.cells[0][0], {kDisplayMaxColumns, kDisplayMaxRows},
                       {area.Left, area.Top}, &region);
 }
@@ -83,7 +105,7 @@ void PlaceCursor(HANDLE output) {
   const int column =
       display.cursor_column > display.columns ? display.columns : display.cursor_column;
   const COORD cursor = {static_cast<SHORT>(screen.origin.X + column - 1),
-                        static_cast<SHORT>(screen.origin.Y + display.cursor_row - 1)};
+                        static_cast<SHORT>(screen.origin.Y + display.cursor_row - screen.top)};
   if (cursor.X != screen.cursor.X || cursor.Y != screen.cursor.Y) {
     if (SetConsoleCursorPosition(output, cursor)) screen.cursor = cursor;
   }
@@ -116,7 +138,8 @@ void FlushDisplay() {
   if (!DisplayModeSet()) return;
   const HANDLE output = ConsoleOutput();
   if (output == INVALID_HANDLE_VALUE) return;
-  if (TakeDisplayModeChange() || !screen.drawn) {
+  if (TakeDisplayModeChange() || !screen.drawn ||
+      TopFor(Display(), screen.visible_rows) != screen.top) {
     screen.shown = {};
     DrawAfresh(output);
   } else {
@@ -131,4 +154,19 @@ void FlushDisplay() {
 void RedrawDisplay() {
   screen.drawn = false;
   FlushDisplay();
+}
+
+// The rows down to the cursor's in the console's own colours, their text kept as the
+// record of the run; the rows below it blank, where the shell goes on.
+void ShowRecordInConsoleColours() {
+  const HANDLE output = ConsoleOutput();
+  if (!screen.drawn || output == INVALID_HANDLE_VALUE) return;
+  const int cursor_row = Display().cursor_row - screen.top;
+  for (int row = 0; row < screen.visible_rows; ++row) {
+    const COORD start = {screen.origin.X, static_cast<SHORT>(screen.origin.Y + row)};
+    const DWORD length = static_cast<DWORD>(screen.visible_columns);
+    DWORD done = 0;
+    FillConsoleOutputAttribute(output, ConsoleStartAttribute(), length, start, &done);
+    if (row > cursor_row) FillConsoleOutputCharacterW(output, L' ', length, start, &done);
+  }
 }

@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include "platform/process.hpp"
+#include "platform/streams.hpp"
 #include "platform/terminal.hpp"
 #include "platform/windows/console.hpp"
+#include "platform/windows/standard_streams.hpp"
 
 namespace {
 
@@ -80,6 +83,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
     signals.fault_handler(row.fault);
   }
   if (IsCrash(code)) {
+    GiveBackUnusedInput();
     RestoreTerminal();
     TerminateProcess(GetCurrentProcess(), code);
   }
@@ -87,30 +91,42 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Ctrl+C and Ctrl+Break are keys while the run reads the console's keys: each goes
-// into the console's input as its key, after what was typed before it. Otherwise, and
-// for the console closed, a log-off or a shutdown, the console is given back and the
-// system's own handling ends the process, as a hang-up does elsewhere.
+// Ctrl+C and Ctrl+Break are keys, whatever standard input is: while the run reads the
+// console's keys, each goes into the console's input as its key, after what was typed
+// before it; with standard input redirected, it is the next byte read, and a wait for
+// input that cannot be ended for it (a pipe that wine reads on its own) ends the run
+// here. For the console closed, a log-off or a shutdown, the console is given back and
+// the system's own handling ends the process, as a hang-up does elsewhere.
 BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    FlushStandardOutput();
+    GiveBackUnusedInput();
+    RestoreTerminal();
+    return FALSE;
+  }
   const HANDLE input = ConsoleInput();
-  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && input != INVALID_HANDLE_VALUE) {
-    INPUT_RECORD key = {};
-    key.EventType = KEY_EVENT;
-    key.Event.KeyEvent.bKeyDown = TRUE;
-    key.Event.KeyEvent.wRepeatCount = 1;
-    key.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
-    if (event == CTRL_C_EVENT) {
-      key.Event.KeyEvent.wVirtualKeyCode = 'C';
-      key.Event.KeyEvent.uChar.UnicodeChar = 3;
-    } else {
-      key.Event.KeyEvent.wVirtualKeyCode = VK_CANCEL;
+  if (input == INVALID_HANDLE_VALUE) {
+    if (!BreakRedirectedInput()) {
+      FlushStandardOutput();
+      RestoreTerminal();
+      EndProcess();
     }
-    DWORD written = 0;
-    WriteConsoleInputW(input, &key, 1, &written);
     return TRUE;
   }
-  RestoreTerminal();
-  return FALSE;
+  INPUT_RECORD key = {};
+  key.EventType = KEY_EVENT;
+  key.Event.KeyEvent.bKeyDown = TRUE;
+  key.Event.KeyEvent.wRepeatCount = 1;
+  key.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+  if (event == CTRL_C_EVENT) {
+    key.Event.KeyEvent.wVirtualKeyCode = 'C';
+    key.Event.KeyEvent.uChar.UnicodeChar = 3;
+  } else {
+    key.Event.KeyEvent.wVirtualKeyCode = VK_CANCEL;
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(input, &key, 1, &written);
+  return TRUE;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The console of the run: found from the standard streams, its input made raw for the
-// run, and its modes and cursor handed back at every ending. The code pages and the
+// run, and its modes, cursor and title handed back at every ending. The code pages and the
 // window are never changed: every cell is written through the wide-character API.
 #include "platform/terminal.hpp"
+
+#include <iterator>
 
 #include "platform/windows/console.hpp"
 
@@ -15,6 +17,7 @@ struct ConsoleState {
   DWORD input_mode = 0;
   DWORD output_mode = 0;
   CONSOLE_CURSOR_INFO cursor = {25, TRUE};
+  wchar_t title[1024] = {};  // empty when the console had none
   bool taken = false;
   volatile LONG given_back = 0;
 };
@@ -58,6 +61,9 @@ void Take() {
     GetConsoleCursorInfo(console.output, &console.cursor);
     // The bell is a control character, which only processed output rings.
     SetConsoleMode(console.output, console.output_mode | ENABLE_PROCESSED_OUTPUT);
+    // The window's title names the program rather than the path it was started by.
+    GetConsoleTitleW(console.title, std::size(console.title));
+    SetConsoleTitleW(L"zephorin");
   }
 }
 
@@ -107,9 +113,11 @@ void EnterRawMode() {
 // Called by the control handler's thread as well: only the first call gives back.
 void RestoreTerminal() {
   if (!console.taken || InterlockedExchange(&console.given_back, 1) != 0) return;
+  ShowRecordInConsoleColours();
   if (console.input != INVALID_HANDLE_VALUE) SetConsoleMode(console.input, console.input_mode);
   if (console.output != INVALID_HANDLE_VALUE) {
     SetConsoleCursorInfo(console.output, &console.cursor);
     SetConsoleMode(console.output, console.output_mode);
+    SetConsoleTitleW(console.title);
   }
 }

@@ -61,6 +61,17 @@ Emulator Shown(const ConsoleRun& run, int rows = 25, int columns = 80) {
   return terminal;
 }
 
+// What the emulator did not take, but the window's title, which wine's console sends
+// as OSC 0: the program's name for the run, the title it found at the end.
+std::string ErrorsBesideTitles(const Emulator& terminal) {
+  std::string errors = terminal.errors;
+  for (std::size_t at; (at = errors.find("OSC 0;")) != std::string::npos;) {
+    const std::size_t end = errors.find("; ", at + 6);
+    errors.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+  }
+  return errors;
+}
+
 std::string Row(const Emulator& terminal, int row) {
   return TrimRight(EmulatedRowText(terminal, row));
 }
@@ -73,7 +84,8 @@ int Foreground(const Emulator& terminal, int row, int column) {
 TEST(WindowsConsole, FirstScreenRowsAndColours) {
   ConsoleRun run = Start();
   const Emulator shown = Shown(run);
-  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
+  EXPECT_NE(shown.errors.find("OSC 0;zephorin; "), std::string::npos) << "the window's title";
   for (int row : {1, 2, 3, 4, 5, 7, 8, 10, 12, 24, 25}) EXPECT_EQ(Row(shown, row), "") << row;
   EXPECT_EQ(Row(shown, 6), RowText(kTitle));
   EXPECT_EQ(Row(shown, 9), RowText(kEntryHeading));
@@ -107,7 +119,7 @@ TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
   ASSERT_TRUE(ReadPtyUntil(run.pty, Landmark(kClosingPrompt), 10s));
   ReadPtyQuiet(run.pty, 300ms);
   const Emulator shown = Shown(run);
-  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
   EXPECT_EQ(Row(shown, 11), kDegrees + "312");
   EXPECT_EQ(Row(shown, 12), std::string(kMinutesPrompt) + "abc");
   EXPECT_EQ(Row(shown, 13), "");
@@ -118,6 +130,20 @@ TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
   EXPECT_EQ(Row(shown, 24), RowText(kClosingPrompt));
   Type(run, "\r");
   EXPECT_EQ(FinishPty(run.pty), 0);
+  // The text stays as the record of the run, all of it in the terminal's own colours,
+  // one row higher after the last line break.
+  const Emulator after = Shown(run);
+  EXPECT_EQ(Row(after, 5), RowText(kTitle));
+  EXPECT_EQ(Row(after, 20), ResultLine(" 20 ", " 48 ", " 15.997 "));
+  EXPECT_EQ(after.row, 24);
+  const std::size_t titled = after.errors.find("OSC 0;zephorin; ");
+  ASSERT_NE(titled, std::string::npos);
+  EXPECT_NE(after.errors.find("OSC 0;", titled + 1), std::string::npos) << "the title given back";
+  int coloured = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) coloured += Foreground(after, row, column) != 39;
+  }
+  EXPECT_EQ(coloured, 0) << "cells left in the dialogue's colours";
 }
 
 TEST(WindowsConsole, CtrlTShowsTheLabelsAndCtrlCEndsTheRunWithTheConsoleHandedBack) {
@@ -144,13 +170,50 @@ TEST(WindowsConsole, CtrlTShowsTheLabelsAndCtrlCEndsTheRunWithTheConsoleHandedBa
             run.modes_before.c_lflag & (ICANON | ECHO | ISIG));
 }
 
+// A character that code page 437 lacks shows as the unknown character, and the entry
+// holding it is refused, as a terminal's is.
+TEST(WindowsConsole, ACharacterWithoutAGlyphShowsAsTheUnknownOneAndIsRefused) {
+  ConsoleRun run = Start();
+  TypeEach(run, "1");
+  Type(run, "\xe2\x82\xac");  // the euro sign, typed as UTF-8
+  Type(run, "\r");
+  ASSERT_TRUE(ReadPtyUntil(run.pty, kRedoFromStartText, 10s));
+  ReadPtyQuiet(run.pty, 300ms);
+  const Emulator shown = Shown(run);
+  EXPECT_EQ(Row(shown, 11), kDegrees + "1\u25a0");
+  EXPECT_EQ(Row(shown, 13), kRedoFromStartText);
+  EXPECT_EQ(Row(shown, 14), TrimRight(kDegrees));
+  kill(run.pty.pid, SIGKILL);
+  FinishPty(run.pty);
+}
+
+// A console of 24 rows shows the screen's bottom 24 once the cursor is below the
+// first row, with the key labels on its last row.
+TEST(WindowsConsole, A24RowConsoleShowsEveryRowBelowTheFirstAndTheLabelsAtTheBottom) {
+  ConsoleRun run = Start(24, 80);
+  Type(run, "\x14");  // Ctrl+T
+  TypeEach(run, "75");
+  const Emulator shown = Shown(run, 24, 80);
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
+  EXPECT_EQ(Row(shown, 5), RowText(kTitle));
+  EXPECT_EQ(Row(shown, 10), kDegrees + "75");
+  EXPECT_EQ(Row(shown, 24),
+            "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(shown.row, 10);
+  EXPECT_EQ(shown.column, 25);
+  Type(run, "\x14");
+  EXPECT_EQ(Row(Shown(run, 24, 80), 24), "");
+  kill(run.pty.pid, SIGKILL);
+  FinishPty(run.pty);
+}
+
 // Wine's console takes its size from the terminal when it starts and hears of no
 // resize after that, so a larger console at the start stands in for one.
 TEST(WindowsConsole, ALargerConsoleShowsTheScreenAtItsTopLeft) {
   ConsoleRun run = Start(30, 100);
   TypeEach(run, "75");
   const Emulator shown = Shown(run, 30, 100);
-  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
   EXPECT_EQ(Row(shown, 6), RowText(kTitle));
   EXPECT_EQ(Row(shown, 11), kDegrees + "75");
   for (int row : {12, 25, 26, 30}) EXPECT_EQ(Row(shown, row), "") << row;
@@ -168,7 +231,7 @@ TEST(WindowsConsole, NoColorDrawsEveryCellInTheConsolesOwnAttribute) {
   ASSERT_TRUE(ReadPtyUntil(run.pty, "press ENTER to finish", 10s));
   ReadPtyQuiet(run.pty, 300ms);
   const Emulator shown = Shown(run);
-  EXPECT_EQ(shown.errors, "");
+  EXPECT_EQ(ErrorsBesideTitles(shown), "");
   EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
   EXPECT_EQ(Row(shown, 13), "          segundos... 15");
   EXPECT_EQ(Row(shown, 18), "          3 Hs.    2 Min.    1 Sec.");

@@ -10,6 +10,7 @@
 
 #include "console/screen_output.hpp"
 #include "display/video.hpp"
+#include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
 #include "tests/support/shown_texts.hpp"
 
@@ -358,6 +359,7 @@ TEST(LineInputRedirected, OutputRedirectedGetsTheTextOnceAtEnter) {
         CursorPosition().row != 3) {
       _exit(3);
     }
+    FlushStandardOutput();
     _exit(0);
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
@@ -378,6 +380,7 @@ TEST(LineInputRedirected, BothRedirectedLeaveTheScreenAlone) {
         cursor.column != 7) {
       _exit(3);
     }
+    FlushStandardOutput();
     _exit(0);
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;

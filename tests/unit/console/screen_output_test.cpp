@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/streams.hpp"
+
 namespace {
 
 std::string RowText(int row) {
@@ -361,6 +363,7 @@ class RedirectedOutput : public ::testing::Test {
   }
   // Puts standard output back and gives what was written to it.
   std::string Written() {
+    FlushStandardOutput();
     dup2(saved_, STDOUT_FILENO);
     close(saved_);
     saved_ = -1;

@@ -67,6 +67,7 @@ TEST(WindowsEndings, DeviceErrorsOfTheStandardStreamsBecomeTheirNumbers) {
          SetStdHandle(STD_OUTPUT_HANDLE, ClosedPipe());
          const std::uint8_t byte = 'x';
          WriteStandardOutput(&byte, 1);
+         FlushStandardOutput();
        },
        25},
       {"written to a file open for reading only",
@@ -74,6 +75,7 @@ TEST(WindowsEndings, DeviceErrorsOfTheStandardStreamsBecomeTheirNumbers) {
          SetStdHandle(STD_OUTPUT_HANDLE, ReadOnlyFile());
          const std::uint8_t byte = 'x';
          WriteStandardOutput(&byte, 1);
+         FlushStandardOutput();
        },
        70},
       {"read from a stream that is not open",
