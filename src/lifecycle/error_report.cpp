@@ -21,11 +21,34 @@ constexpr std::uint16_t kCodeBase = 0x0000;
 constexpr std::uint8_t kHitAnyKey = 7;
 constexpr std::uint8_t kBreak = 13;
 
+// Where each of the latest calls began in standard output: a write that fails is
+// found out when the bytes go out, perhaps calls later, and the report names the call
+// that wrote the first byte lost. A run makes fewer calls than are kept.
+struct CallMark {
+  std::uint16_t position;
+  std::uint64_t output_before;
+};
+constexpr std::size_t kCallMarks = 64;
+
 struct ReportState {
   std::uint16_t code_position = 0;
   bool report_begun = false;
+  CallMark marks[kCallMarks] = {};
+  std::size_t mark_count = 0;  // since the start; the latest kCallMarks are kept
 };
 ReportState report;
+
+// The latest call that began at or before the first byte not written: the current one
+// unless output was lost.
+std::uint16_t FailedCallPosition() {
+  const std::uint64_t written = StandardOutputWritten();
+  const std::size_t kept = report.mark_count < kCallMarks ? report.mark_count : kCallMarks;
+  for (std::size_t back = 1; back <= kept; ++back) {
+    const CallMark& mark = report.marks[(report.mark_count - back) % kCallMarks];
+    if (mark.output_before <= written) return mark.position;
+  }
+  return report.code_position;
+}
 
 // Unbuffered and uncoloured; on the console through the teletype into the display
 // memory, so the screen model keeps the text.
@@ -82,11 +105,13 @@ void BeginReport() {
 
 void SetCodeLocation(std::uint16_t position) {
   report.code_position = position;
+  report.marks[report.mark_count % kCallMarks] = {position, StandardOutputWritten()};
+  ++report.mark_count;
 }
 
 void RaiseRunTimeError(int number) {
   BeginReport();
-  const CodeLocation location{kCodeBase, report.code_position};
+  const CodeLocation location{kCodeBase, FailedCallPosition()};
   LeaveArithmeticEnvironment();
   WriteLineBreak();
   WriteReportText(NumberedErrorLine(number, location).View());

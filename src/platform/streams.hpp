@@ -1,6 +1,6 @@
-// Standard input and output as byte streams: the console query, unbuffered writes
-// and byte reads. A device error does not return to the caller: it goes to the
-// handler that the run-time error report installs.
+// Standard input and output as byte streams: the console query, writes (in blocks
+// where the system keeps them) and byte reads. A device error does not return to the
+// caller: it goes to the handler that the run-time error report installs.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,11 @@ void SetDeviceErrorHandler(DeviceErrorHandler handler);
 // Short writes and interruptions are retried; async-signal-safe. A system may hold the
 // bytes for a block of its own, sent before every wait for input and at every end.
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count);
-// Sends what is held of standard output now.
+// Sends what is held of standard output now; a failure is a device error.
 void FlushStandardOutput();
+// The bytes written so far that have not failed: when a write of held bytes fails, the
+// count goes back to the bytes that are out, so that the report names the call that
+// wrote the first byte lost.
+std::uint64_t StandardOutputWritten();
 // The next byte of standard input, or -1 at its end.
 int ReadStandardInputByte();

@@ -63,8 +63,9 @@ const TerminalCapabilities& CurrentTerminalCapabilities();
 // What the screen is drawn with and the start asks about: the entry of TERM, less its
 // colours where NO_COLOR refuses them.
 TerminalCapabilities DrawnTerminalCapabilities();
-// Whether the terminal's characters are UTF-8: a locale whose name says so counts,
-// even where the system lacks that locale, else the codeset of the locale set.
+// Whether the terminal's characters are UTF-8: always inside tmux; elsewhere a locale
+// whose name says so counts, even where the system lacks that locale, else the codeset
+// of the locale set.
 bool TerminalUsesUtf8();
 
 // The entry of the terminal named term (nullptr: TERM). Without one, xterm's forms.

@@ -1,9 +1,10 @@
 // Redirected standard input shared with whoever reads it next, as in
 // `{ zephorin; cat; } < file`: the program reads ahead in blocks, yet the next reader
-// starts just after the last byte the run used, from a file and from a pipe, whole
+// starts just after the last byte the run used, from a file, a pipe and a socket, whole
 // blocks and more, at every kind of end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-enum class Input { File, Pipe };
+enum class Input { File, Pipe, Socket };
 
 struct SharedRun {
   int status = -1;
@@ -69,8 +70,10 @@ SharedRun RunSharing(Input kind, const std::string& input) {
     close(file);
     unlink(input_path.c_str());
   } else {
+    // A socket as a service manager hands it over: the program's end is the test's too.
     int ends[2];
-    if (pipe(ends) != 0) return run;
+    const int made = kind == Input::Pipe ? pipe(ends) : socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
+    if (made != 0) return run;
     const pid_t child = StartProgram(ends[0], output_path);
     // Small writes, so that the program meets the pipe's bytes in many pieces.
     std::thread writer([&] {
@@ -80,10 +83,15 @@ SharedRun RunSharing(Input kind, const std::string& input) {
       }
     });
     writer.join();
-    close(ends[1]);
+    if (kind == Input::Pipe) {
+      close(ends[1]);
+    } else {
+      shutdown(ends[1], SHUT_WR);
+    }
     waitpid(child, &run.status, 0);
     run.rest = ReadAll(ends[0]);
     close(ends[0]);
+    if (kind == Input::Socket) close(ends[1]);
   }
   unlink(output_path.c_str());
   return run;
@@ -107,8 +115,8 @@ TEST(RedirectedInput, TheNextReaderStartsJustAfterTheLastByteUsed) {
       {"a long entry and the normal end", long_entry + "10\r20\r30\r\r"},
       {"the break", "10\r\x03"},
   };
-  for (const Input kind : {Input::File, Input::Pipe}) {
-    const char* input_name = kind == Input::File ? "file" : "pipe";
+  for (const Input kind : {Input::File, Input::Pipe, Input::Socket}) {
+    const char* input_name = kind == Input::File ? "file" : kind == Input::Pipe ? "pipe" : "socket";
     for (const Case& c : kCases) {
       const SharedRun run = RunSharing(kind, c.used + kRest);
       EXPECT_TRUE(ExitedWithZero(run.status)) << input_name << ", " << c.name;

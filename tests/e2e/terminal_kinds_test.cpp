@@ -461,4 +461,76 @@ TEST(TerminalKinds, TheShapeAndColourAskedAtStartComeBack) {
   }
 }
 
+// Whether text holds only printable characters and line ends that are a carriage return
+// and a line feed: UTF-8 where utf8 says so, ASCII otherwise. Where not, the offset.
+std::size_t FirstControl(const std::string& text, bool utf8) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+      at += 2;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) return at;
+    if (byte < 0x80) {
+      ++at;
+      continue;
+    }
+    // The glyphs are two or three bytes long and none is a C1 control.
+    const std::size_t length = byte >= 0xE0 ? 3 : 2;
+    if (byte < 0xC2 || at + length > text.size()) return at;
+    char32_t point = byte & (length == 3 ? 0x0F : 0x1F);
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      if ((next & 0xC0) != 0x80) return at;
+      point = (point << 6) | (next & 0x3F);
+    }
+    if (point < 0xA0) return at;
+    at += length;
+  }
+  return std::string::npos;
+}
+
+// No byte from outside reaches a terminal as a control byte: not the NO87 text (a
+// clipboard write, a title, a title report request, a C1 introducer, a carriage return
+// that would write over the line, a lone line feed), not the control
+// keys typed into an entry, not an answer that arrives as keys. A terminal that takes
+// the dialogue line after line gets each as its glyph; one that is drawn on, the
+// program's own sequences only.
+TEST(TerminalKinds, NoOutsideByteReachesAnyTerminalAsAControlByte) {
+  const std::string no87 =
+      "\x1b]52;c;QUFB\a\x1b]2;pwned\a\x1b[21t\x9b"
+      "6n\rover\n\r";
+  const std::string typed =
+      "1\x16\x17\x18\x19\x1a\x9b"
+      "2\r\x1b[?6c\r";
+  const struct {
+    const char* term;
+    bool line_by_line;
+  } kTerminals[] = {{"dumb", true}, {"vt52", true}, {"adm3a", true}, {"xterm-256color", false}};
+  for (const auto& terminal : kTerminals) {
+    for (const char* locale : {"C.UTF-8", "C"}) {
+      SCOPED_TRACE(std::string(terminal.term) + " " + locale);
+      PtyRun run = StartRun(25, {{"TERM", terminal.term}, {"LC_ALL", locale}, {"NO87", no87}});
+      Send(run, typed);
+      EXPECT_EQ(EndRun(run), 0);
+      EXPECT_NE(run.output.find("Redo from start"), std::string::npos);
+      if (terminal.line_by_line) {
+        // The text shows, harmless.
+        EXPECT_NE(run.output.find("]2;pwned"), std::string::npos);
+        const std::size_t at = FirstControl(run.output, std::string(locale) == "C.UTF-8");
+        EXPECT_EQ(at, std::string::npos) << run.output.substr(at == std::string::npos ? 0 : at, 16);
+        continue;
+      }
+      // Drawn on: the text went into the display memory, which the first clear wiped, and
+      // the only CAN is the one that starts the bytes giving the terminal back.
+      EXPECT_EQ(run.output.find("pwned"), std::string::npos);
+      for (const char control : {'\x16', '\x17', '\x19', '\x1a', '\x9b'}) {
+        EXPECT_EQ(run.output.find(control), std::string::npos) << static_cast<int>(control);
+      }
+      EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\x18'), 1);
+      EXPECT_NE(run.output.find("\x18\x1b[0m"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace

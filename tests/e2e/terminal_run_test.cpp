@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_runs.hpp"
@@ -237,6 +238,52 @@ TEST(TerminalRun, AStopThatDoesNotHappenKeepsTheTerminal) {
   ASSERT_TRUE(ReadPtyUntil(pty, Landmark(kClosingPrompt)));
   SendToPty(pty, "\r");
   EXPECT_EQ(FinishPty(pty), 0);
+}
+
+// A stop from outside (and the continue after it) while typed-ahead keys are worked
+// through lands between keys, inside a frame, at a refused entry: wherever it lands,
+// the run goes on with its terminal raw, draws nothing in the modes that the stop gave
+// back, and gives the terminal back whole at the end; a Ctrl+C typed just after it is
+// the break key, not a signal.
+TEST(TerminalRun, AStopInTheTypeAheadTakesTheTerminalBackWhereverItLands) {
+  constexpr int kTries = 24;
+  std::string type_ahead;
+  for (int i = 0; i < 30; ++i) type_ahead += "abc\r";
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const bool with_break = attempt % 2 == 1;
+    const auto delay = std::chrono::microseconds(3500 * attempt / kTries);
+    SCOPED_TRACE(std::to_string(delay.count()) + " us" + (with_break ? ", Ctrl+C" : ""));
+    PtyRun pty = StartOnPty(25, 80);
+    ASSERT_TRUE(ReadPtyUntil(pty, "grados"));
+    ReadPtyQuiet(pty, std::chrono::milliseconds(100));
+    const std::size_t start = pty.output.size();
+    SendToPty(pty, type_ahead + (with_break ? "" : "45\r30\r15\r\r"));
+    const auto stop_at = std::chrono::steady_clock::now() + delay;
+    while (std::chrono::steady_clock::now() < stop_at) {
+    }
+    kill(pty.pid, SIGTSTP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(pty.pid, SIGCONT);
+    if (with_break) {
+      SendToPty(pty, "\x03");
+      ASSERT_TRUE(ReadPtyUntil(pty, "Hit any key"));
+      for (int i = 0; i < 10; ++i) {
+        SendToPty(pty, "x");
+        ReadPtyQuiet(pty, std::chrono::milliseconds(100));
+      }
+    }
+    termios after{};
+    EXPECT_EQ(FinishPty(pty, nullptr, &after), 0);
+    const std::string drawn = pty.output.substr(start);
+    EXPECT_EQ(drawn.find("\r\r\n"), std::string::npos) << "drawn in cooked mode";
+    EXPECT_NE(drawn.find(with_break ? "*Break*" : "3 Hs."), std::string::npos);
+    Emulator shown = MakeEmulator(25, 80);
+    Feed(shown, pty.output);
+    EXPECT_EQ(shown.pen.foreground, 39);
+    EXPECT_TRUE(shown.cursor_visible);
+    EXPECT_EQ(shown.region_bottom, 25);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+  }
 }
 
 }  // namespace

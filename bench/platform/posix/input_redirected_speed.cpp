@@ -1,9 +1,10 @@
 // How fast the program takes redirected standard input: whole runs that read 10 MB of
-// digits (one entry, every digit past its 255th a refused change), from a file and from
-// a pipe, with standard output to /dev/null. Goals: a file at 50 MB/s or more, a pipe at
-// 3 MB/s or more.
+// digits (one entry, every digit past its 255th a refused change), from a file, a pipe
+// and a stream socket, with standard output to /dev/null. Goals: a file at 50 MB/s or
+// more, a pipe and a socket at 3 MB/s or more.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,11 +57,14 @@ void BM_InputFromAFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInputSize));
 }
 
-void BM_InputFromAPipe(benchmark::State& state) {
+// The digits written into one end while the program reads the other.
+void FeedThrough(benchmark::State& state, bool socket) {
   for (auto _ : state) {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-      state.SkipWithError("no pipe");
+    const int made =
+        socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : pipe2(ends, O_CLOEXEC);
+    if (made != 0) {
+      state.SkipWithError("no pipe or socket");
       return;
     }
     std::thread writer([&] {
@@ -80,8 +84,17 @@ void BM_InputFromAPipe(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInputSize));
 }
 
+void BM_InputFromAPipe(benchmark::State& state) {
+  FeedThrough(state, false);
+}
+
+void BM_InputFromASocket(benchmark::State& state) {
+  FeedThrough(state, true);
+}
+
 BENCHMARK(BM_InputFromAFile)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputFromAPipe)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputFromASocket)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -49,6 +49,7 @@ bool WaitForInput(int descriptor, int timeout_milliseconds) {
 // Keys are waited for and read only while the run holds its terminal, raw: a job in
 // the background waits in the hold, and no key meant for the shell wakes it.
 void FlushAndHold() {
+  FlushStandardOutput();
   FlushDisplay();
   HoldTerminal();
 }
@@ -56,12 +57,13 @@ void FlushAndHold() {
 // Appends what the terminal has sent. The descriptor does not block, so a read is
 // never left waiting in modes that a stop gave back; it comes after the terminal is
 // held, raw. A read refused because another job has the terminal now is waited out in
-// the hold; a hung-up terminal reads as the end of input.
+// the hold; a hung-up terminal reads as the end of input. Whoever waited drew first.
 void ReadPending() {
   for (;;) {
-    FlushAndHold();
+    HoldTerminal();
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
+    NoteKeysRead();
     if (got > 0) {
       AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
       return;
@@ -95,6 +97,7 @@ Key ReadTerminalKey() {
     }
     if (keyboard.pending.count > 0) {
       // Perhaps the start of a sequence: its rest comes at once, a lone Esc has none.
+      FlushAndHold();
       if (WaitForInput(KeyboardDescriptor(), kSequenceWaitMilliseconds)) {
         ReadPending();
       } else {
@@ -114,6 +117,7 @@ Key ReadTerminalKey() {
 // terminal to serve its events meanwhile.
 Key ReadRedirectedKey() {
   if (!StandardInputByteWaiting()) {
+    FlushStandardOutput();
     FlushDisplay();
     if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
   }
@@ -138,6 +142,7 @@ void AskTerminalCursor() {
     if (left <= 0 || !WaitForInput(KeyboardDescriptor(), static_cast<int>(left))) break;
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
+    NoteKeysRead();
     if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
     if (got > 0) AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
     TakeTerminalAnswers(answers, keyboard.pending);

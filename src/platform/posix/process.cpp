@@ -14,6 +14,6 @@ void PauseBriefly() {
 }
 
 void EndProcess() {
-  GiveBackUnusedInput();
+  HandBackStandardStreams(StreamsEnd::Normal);
   _exit(0);
 }

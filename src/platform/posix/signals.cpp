@@ -2,12 +2,15 @@
 
 #include <setjmp.h>
 #include <signal.h>
+#if defined(HAVE_X87_STATUS_IN_CONTEXT)
 #include <ucontext.h>
+#endif
 
 #include <algorithm>
 #include <iterator>
 #include <span>
 
+#include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/terminal.hpp"
@@ -46,10 +49,11 @@ struct SignalsState {
 };
 SignalsState signals;
 
-constexpr unsigned kStackFaultFlag = 0x0040;  // SF in the x87 status word
-
+// Where the system's context has no x87 status word that the build knows, a stack
+// fault is reported as the invalid operation that the x87 signals for it.
 bool StackFaultFlagged(const void* context) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(HAVE_X87_STATUS_IN_CONTEXT)
+  constexpr unsigned kStackFaultFlag = 0x0040;  // SF in the x87 status word
   const auto* user = static_cast<const ucontext_t*>(context);
   if (user->uc_mcontext.fpregs == nullptr) return false;
 #if defined(__x86_64__)
@@ -107,14 +111,14 @@ void TakeDefaultAction(int signal_number) {
 }
 
 void OnEndingSignal(int signal_number) {
-  GiveBackUnusedInput();
+  HandBackStandardStreams(StreamsEnd::BySignal);
   TakeDefaultAction(signal_number);
 }
 
 void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   // Sent by another process rather than raised by an instruction: a signal from outside.
   if (info->si_code <= 0) {
-    GiveBackUnusedInput();
+    HandBackStandardStreams(StreamsEnd::BySignal);
     TakeDefaultAction(signal_number);
     return;
   }
@@ -139,10 +143,11 @@ void Install(int signal_number, void (*handler)(int), const sigset_t& mask) {
 }
 
 void OnStopSignal(int signal_number) {
+  const TerminalHeld before = TerminalHeldNow();
   TakeDefaultAction(signal_number);
   // Continued, or not stopped at all (an orphaned process group ignores the stop):
-  // either way the terminal is taken again where the keys are waited for.
-  NoteTerminalStopEnded();
+  // either way the terminal is taken again.
+  TakeTerminalBackAfterStop(before);
   Install(signal_number, OnStopSignal, signals.outside);
 }
 
@@ -155,7 +160,7 @@ void OnContinue(int) {
 }
 
 void OnCrash(int signal_number, siginfo_t* info, void*) {
-  GiveBackUnusedInput();
+  HandBackStandardStreams(StreamsEnd::BySignal);
   RestoreTerminal();
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] == signal_number) {
@@ -208,7 +213,7 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   // While one ending or stop gives the terminal back, another waits.
   sigset_t& outside = signals.outside;
   sigemptyset(&outside);
-  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+  for (int signal_number = 1; signal_number <= HighestSignal(); ++signal_number) {
     if (EndsByDefault(signal_number)) sigaddset(&outside, signal_number);
   }
   for (const int signal_number : kStopSignals) sigaddset(&outside, signal_number);
@@ -216,7 +221,7 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   // A signal that the caller chose to ignore (nohup, a background job, a file too
   // large for the limit) stays ignored. The C library keeps a few real-time signals
   // for itself and refuses them here.
-  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+  for (int signal_number = 1; signal_number <= HighestSignal(); ++signal_number) {
     if (EndsByDefault(signal_number) && !Ignored(signal_number)) {
       Install(signal_number, OnEndingSignal, outside);
     }

@@ -1,37 +1,66 @@
 #include "platform/streams.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
+#include "vt/line_text.hpp"
 #include "vt/terminal_capabilities.hpp"
 
 namespace {
 
 // How redirected standard input is read so that whoever reads the stream after the run
 // finds exactly the bytes the run did not use: a file in blocks, its offset set back at
-// the end; a pipe in blocks copied out with tee, and only the bytes used taken out of
-// it; anything else (a device, a socket) a byte at a time.
-enum class InputKind : std::uint8_t { Unknown, File, Pipe, Bytes };
+// the end; a pipe in blocks copied out with tee, a stream socket in blocks looked at
+// without taking them, and in both only the bytes used taken out; anything else (a
+// terminal, a device), or a pipe where the system has no tee, a byte at a time.
+enum class InputKind : std::uint8_t { Unknown, File, Pipe, Socket, Bytes };
 constexpr std::size_t kInputBlock = 64 * 1024;
 
+// What the endings' signal handlers read is atomic, and so whole even where a 64-bit
+// offset takes two words.
+template <typename T>
+using SignalShared = std::atomic<T>;
+static_assert(SignalShared<std::size_t>::is_always_lock_free);
+static_assert(SignalShared<off_t>::is_always_lock_free);
+static_assert(SignalShared<InputKind>::is_always_lock_free);
+static_assert(SignalShared<std::uint64_t>::is_always_lock_free);
+
 struct InputState {
-  InputKind kind = InputKind::Unknown;
+  SignalShared<InputKind> kind{InputKind::Unknown};
   std::uint8_t block[kInputBlock];
-  // Read by the endings' signal handlers.
-  volatile std::size_t next = 0;  // the next byte to use
-  volatile std::size_t count = 0;
-  volatile off_t block_offset = 0;  // a file's offset of block[0]
-  int copy[2] = {-1, -1};           // a pipe's bytes are copied through this one
+  SignalShared<std::size_t> next{0};  // the next byte to use
+  SignalShared<std::size_t> count{0};
+  SignalShared<off_t> block_offset{0};  // a file's offset of block[0]
+  int copy[2] = {-1, -1};               // a pipe's bytes are copied through this one
+};
+
+// Standard output is written in blocks: everything held is out before the run waits
+// for input and at every end. An ending signal's handler writes what the run had not
+// yet; the run writes with signals blocked, so that no byte goes out twice.
+constexpr std::size_t kOutputBlock = 64 * 1024;
+struct OutputState {
+  std::uint8_t block[kOutputBlock];
+  SignalShared<std::size_t> held{0};     // bytes in the block
+  SignalShared<std::size_t> written{0};  // of those, out already
+  SignalShared<std::uint64_t> sent{0};   // bytes out since the start
+  SignalShared<std::size_t> chunk{0};    // the most one write takes; 0: not known yet
+  signed char to_terminal = -1;          // not asked yet
+  LineTextState line_text;               // for a terminal that takes the text as a stream
 };
 
 struct StreamsState {
@@ -42,6 +71,7 @@ struct StreamsState {
   signed char output_console = -1;
   bool output_loss_told = false;
   InputState input;
+  OutputState output;
 };
 StreamsState streams;
 
@@ -54,30 +84,49 @@ StreamsState streams;
 struct DeviceErrorRow {
   int error;
   int number;
+  const char* text;  // the system's own words where it has no table of them
 };
 constexpr int kDeviceIoError = 57;
 constexpr DeviceErrorRow kDeviceErrors[] = {
-    {EACCES, 70},       // permission denied
-    {EPERM, 70},        // permission denied
-    {EROFS, 70},        // write-protected medium
-    {ETXTBSY, 70},      // sharing violation
-    {ENXIO, 68},        // device unavailable
-    {ENODEV, 68},       // device unavailable
-    {EBADF, 68},        // the stream is not open: no unit to read or write
-    {EPIPE, 25},        // nobody reads the pipe any more: write fault
-    {ENOSPC, 25},       // device full: write fault
-    {EDQUOT, 25},       // quota exhausted: write fault
-    {EFBIG, 25},        // file too large: write fault
-    {ETIMEDOUT, 24},    // device timeout
-    {ENOMEDIUM, 71},    // no medium in the drive: disk not ready
-    {EMEDIUMTYPE, 72},  // medium of an unknown type
+    {EACCES, 70, "Permission denied"},
+    {EPERM, 70, "Operation not permitted"},
+    {EROFS, 70, "Read-only file system"},  // write-protected medium
+    {ETXTBSY, 70, "Text file busy"},       // sharing violation
+    {ENXIO, 68, "No such device or address"},
+    {ENODEV, 68, "No such device"},
+    {EBADF, 68, "Bad file descriptor"},  // the stream is not open: no unit
+    {EPIPE, 25, "Broken pipe"},          // nobody reads the pipe any more: write fault
+    {ENOSPC, 25, "No space left on device"},
+    {EDQUOT, 25, "Disk quota exceeded"},
+    {EFBIG, 25, "File too large"},
+    {ETIMEDOUT, 24, "Connection timed out"},  // device timeout
+#if defined(HAVE_ENOMEDIUM)
+    {ENOMEDIUM, 71, "No medium found"},  // disk not ready
+#endif
+#if defined(HAVE_EMEDIUMTYPE)
+    {EMEDIUMTYPE, 72, "Wrong medium type"},
+#endif
+    {EIO, kDeviceIoError, "Input/output error"},
 };
 
-int DeviceErrorNumber(int error) {
+const DeviceErrorRow* DeviceErrorRowOf(int error) {
   for (const DeviceErrorRow& row : kDeviceErrors) {
-    if (row.error == error) return row.number;
+    if (row.error == error) return &row;
   }
-  return kDeviceIoError;
+  return nullptr;
+}
+
+int DeviceErrorNumber(int error) {
+  const DeviceErrorRow* row = DeviceErrorRowOf(error);
+  return row != nullptr ? row->number : kDeviceIoError;
+}
+
+const char* ErrorText(int error) {
+#if defined(HAVE_STRERRORDESC_NP)
+  if (const char* text = strerrordesc_np(error)) return text;
+#endif
+  const DeviceErrorRow* row = DeviceErrorRowOf(error);
+  return row != nullptr ? row->text : "unknown error";
 }
 
 [[noreturn]] void DeviceError(int error) {
@@ -106,8 +155,103 @@ void TellOutputLost(const char* reason) {
 }
 
 void TellOutputLost(int error) {
-  const char* reason = strerrordesc_np(error);
-  TellOutputLost(reason != nullptr ? reason : "unknown error");
+  TellOutputLost(ErrorText(error));
+}
+
+// An ending signal's handler waits for room only briefly: a reader that has stopped
+// reading must not keep the signal from ending the run.
+enum class OutputWait { AsLong, Briefly };
+constexpr int kBriefWaitMilliseconds = 100;
+constexpr int kBriefWaits = 10;
+
+// A write to a file never waits for a reader; to anything else it takes no more than
+// a pipe takes at once, so that it does not wait once there is room.
+std::size_t WriteChunk() {
+  if (streams.output.chunk.load() == 0) {
+    struct stat status = {};
+    const bool file = fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+    streams.output.chunk.store(file ? kOutputBlock : PIPE_BUF);
+  }
+  return streams.output.chunk.load();
+}
+
+// Writes what is held and not out yet: 0, or the error that stopped it. Signals wait
+// while a write is under way and until it is counted; the write waits for room first,
+// with signals let through.
+int SendHeldOutput(OutputWait wait) {
+  const std::size_t chunk = WriteChunk();
+  OutputState& output = streams.output;
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  int waits_left = kBriefWaits;
+  for (;;) {
+    pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+    const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds;
+    const int polled = poll(&ready, 1, timeout);
+    if (polled < 0 && errno != EINTR) return errno;
+    if (polled == 0 && --waits_left == 0) return ETIMEDOUT;
+    if (polled <= 0) continue;
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    const std::size_t written = output.written.load();
+    const std::size_t held = output.held.load();
+    const ssize_t sent = held > written ? write(STDOUT_FILENO, output.block + written,
+                                                std::min(held - written, chunk))
+                                        : 0;
+    const int error = errno;
+    if (sent > 0) {
+      output.written.store(written + static_cast<std::size_t>(sent));
+      output.sent.store(output.sent.load() + static_cast<std::uint64_t>(sent));
+    }
+    const bool done = output.written.load() == held;
+    if (done) {
+      output.written.store(0);
+      output.held.store(0);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (done) return 0;
+    if (sent < 0 && error != EINTR && error != EAGAIN && error != EWOULDBLOCK) return error;
+  }
+}
+
+// What cannot go out is dropped, told once on standard error; the run ends with the
+// device-error report where raise says so.
+void SendOrLose(bool raise, OutputWait wait = OutputWait::AsLong) {
+  const int error = SendHeldOutput(wait);
+  if (error == 0) return;
+  streams.output.written.store(0);
+  streams.output.held.store(0);
+  TellOutputLost(error);
+  if (raise) DeviceError(error);
+}
+
+void HoldOutput(const std::uint8_t* bytes, std::size_t count) {
+  OutputState& output = streams.output;
+  while (count > 0) {
+    if (output.held.load(std::memory_order_relaxed) == kOutputBlock) SendOrLose(true);
+    const std::size_t held = output.held.load(std::memory_order_relaxed);
+    const std::size_t chunk = std::min(count, kOutputBlock - held);
+    std::memcpy(output.block + held, bytes, chunk);
+    output.held.store(held + chunk, std::memory_order_release);
+    bytes += chunk;
+    count -= chunk;
+  }
+}
+
+bool OutputIsTerminal() {
+  if (streams.output.to_terminal < 0) {
+    streams.output.to_terminal = !streams.output_closed && isatty(STDOUT_FILENO) == 1;
+  }
+  return streams.output.to_terminal == 1;
+}
+
+void HoldLineText(const std::uint8_t* bytes, std::size_t count) {
+  const bool utf8 = TerminalUsesUtf8();
+  char shown[kLineTextMost];
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t length = LineTextBytes(streams.output.line_text, bytes[i], utf8, shown);
+    HoldOutput(reinterpret_cast<const std::uint8_t*>(shown), length);
+  }
 }
 
 // A byte count from a system call that succeeded, or -1 after a retry is due; errors
@@ -122,9 +266,10 @@ ssize_t Transferred(ssize_t got, int descriptor) {
   return -1;
 }
 
-// Takes out of the pipe the bytes that were copied and used. They wait there, so each
-// read comes back at once; should another reader have taken them, nothing waits here.
-void TakeFromPipe(std::size_t used) {
+// Takes out of the pipe or socket the bytes that were copied and used. They wait there,
+// so each read comes back at once; should another reader have taken them, nothing
+// waits here.
+void TakeFromStream(std::size_t used) {
   while (used > 0) {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     if (poll(&ready, 1, 0) != 1) return;
@@ -136,8 +281,14 @@ void TakeFromPipe(std::size_t used) {
 }
 
 void EmptyBlock() {
-  streams.input.next = 0;
-  streams.input.count = 0;
+  streams.input.next.store(0);
+  streams.input.count.store(0);
+}
+
+bool IsStreamSocket(int descriptor) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  return getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
 }
 
 InputKind KindOfInput() {
@@ -146,12 +297,13 @@ InputKind KindOfInput() {
   if (S_ISREG(status.st_mode)) {
     const off_t offset = lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (offset < 0) return InputKind::Bytes;
-    streams.input.block_offset = offset;
+    streams.input.block_offset.store(offset);
     return InputKind::File;
   }
-  if (S_ISFIFO(status.st_mode) && pipe2(streams.input.copy, O_CLOEXEC) == 0) {
-    return InputKind::Pipe;
-  }
+#if defined(HAVE_TEE)
+  if (S_ISFIFO(status.st_mode) && OpenPipe(streams.input.copy, false)) return InputKind::Pipe;
+#endif
+  if (S_ISSOCK(status.st_mode) && IsStreamSocket(STDIN_FILENO)) return InputKind::Socket;
   return InputKind::Bytes;
 }
 
@@ -167,9 +319,21 @@ std::size_t ReadIntoBlock(std::size_t size) {
 // The next block of a file; the bytes before it were all used.
 std::size_t ReadFileBlock() {
   InputState& input = streams.input;
-  input.block_offset = input.block_offset + static_cast<off_t>(input.count);
+  input.block_offset.store(input.block_offset.load() + static_cast<off_t>(input.count.load()));
   return ReadIntoBlock(kInputBlock);
 }
+
+// The bytes that the socket holds now, looked at without taking them.
+std::size_t PeekSocketBlock() {
+  EmptyBlock();
+  ssize_t got;
+  while ((got = Transferred(recv(STDIN_FILENO, streams.input.block, kInputBlock, MSG_PEEK),
+                            STDIN_FILENO)) < 0) {
+  }
+  return static_cast<std::size_t>(got);
+}
+
+#if defined(HAVE_TEE)
 
 // The bytes that the pipe holds now, copied without taking them out, and read whole
 // from the copy. None when the stream is no pipe that tee takes after all.
@@ -190,20 +354,29 @@ std::optional<std::size_t> CopyPipeBlock() {
   }
   return held;
 }
+#endif
 
 std::size_t RefillInput() {
   InputState& input = streams.input;
-  if (input.kind == InputKind::Unknown) input.kind = KindOfInput();
-  switch (input.kind) {
+  if (input.kind.load() == InputKind::Unknown) input.kind.store(KindOfInput());
+  switch (input.kind.load()) {
     case InputKind::File:
       return ReadFileBlock();
+#if defined(HAVE_TEE)
     case InputKind::Pipe:
       if (const std::optional<std::size_t> copied = CopyPipeBlock()) return *copied;
-      input.kind = InputKind::Bytes;
+      input.kind.store(InputKind::Bytes);
       return ReadIntoBlock(1);
+#endif
+    case InputKind::Socket:
+      return PeekSocketBlock();
     default:
       return ReadIntoBlock(1);
   }
+}
+
+bool TakesFromStream(InputKind kind) {
+  return kind == InputKind::Pipe || kind == InputKind::Socket;
 }
 
 bool IsClosed(int descriptor) {
@@ -251,44 +424,48 @@ void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
     TellOutputLost(EBADF);
     DeviceError(EBADF);
   }
-  while (count > 0) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitUntilReady(STDOUT_FILENO, POLLOUT);
-        continue;
-      }
-      const int error = errno;
-      TellOutputLost(error);
-      DeviceError(error);
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
+  if (OutputIsTerminal()) {
+    HoldLineText(bytes, count);
+  } else {
+    HoldOutput(bytes, count);
   }
 }
 
-// Nothing is held: each write goes out at once.
-void FlushStandardOutput() {}
+std::uint64_t StandardOutputWritten() {
+  const OutputState& output = streams.output;
+  return output.sent.load() + (output.held.load() - output.written.load());
+}
+
+void FlushStandardOutput() {
+  char shown[kLineTextMost];
+  const std::size_t length = EndLineText(streams.output.line_text, TerminalUsesUtf8(), shown);
+  HoldOutput(reinterpret_cast<const std::uint8_t*>(shown), length);
+  if (streams.output.held.load() > 0) SendOrLose(true);
+}
 
 bool StandardInputByteWaiting() {
-  return streams.input.next < streams.input.count;
+  return streams.input.next.load() < streams.input.count.load();
 }
 
 int ReadStandardInputByte() {
   if (streams.input_closed) DeviceError(EBADF);
   InputState& input = streams.input;
-  if (input.next == input.count) {
-    const std::size_t count = RefillInput();
+  std::size_t count = input.count.load(std::memory_order_relaxed);
+  std::size_t next = input.next.load(std::memory_order_relaxed);
+  if (next == count) {
+    // Whoever feeds the input may wait to see the output first.
+    FlushStandardOutput();
+    count = RefillInput();
     if (count == 0) return -1;
-    input.count = count;
+    input.count.store(count, std::memory_order_release);
+    next = 0;
   }
-  const std::size_t next = input.next;
   const std::uint8_t byte = input.block[next];
-  input.next = next + 1;
-  // A pipe's block, all used, is taken out before anything waits for the next one.
-  if (input.kind == InputKind::Pipe && input.next == input.count) {
-    TakeFromPipe(input.count);
+  input.next.store(next + 1, std::memory_order_release);
+  // A pipe's or socket's block, all used, is taken out before anything waits for the
+  // next one.
+  if (next + 1 == count && TakesFromStream(input.kind.load(std::memory_order_relaxed))) {
+    TakeFromStream(count);
     EmptyBlock();
   }
   return byte;
@@ -299,16 +476,21 @@ void EndOnForeignTerminal() {
   DeviceError(EIO);
 }
 
-void GiveBackUnusedInput() {
+void HandBackStandardStreams(StreamsEnd end) {
   const int saved_errno = errno;
+  if (streams.output.held.load() > 0) {
+    SendOrLose(false, end == StreamsEnd::BySignal ? OutputWait::Briefly : OutputWait::AsLong);
+  }
   InputState& input = streams.input;
-  if (input.kind == InputKind::File) {
-    lseek(STDIN_FILENO, input.block_offset + static_cast<off_t>(input.next), SEEK_SET);
-  } else if (input.kind == InputKind::Pipe) {
-    TakeFromPipe(input.next);
+  const InputKind kind = input.kind.load();
+  if (kind == InputKind::File) {
+    lseek(STDIN_FILENO, input.block_offset.load() + static_cast<off_t>(input.next.load()),
+          SEEK_SET);
+  } else if (TakesFromStream(kind)) {
+    TakeFromStream(input.next.load());
   }
   // Once: a second ending gives back nothing more.
-  input.kind = InputKind::Bytes;
+  input.kind.store(InputKind::Bytes);
   EmptyBlock();
   errno = saved_errno;
 }

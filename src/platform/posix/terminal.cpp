@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "vt/vt_terminal.hpp"
@@ -37,16 +38,24 @@ struct TerminalState {
   volatile sig_atomic_t screen_held = 0;
   volatile sig_atomic_t continues = 0;
   volatile sig_atomic_t given_back = 0;  // until a stop's handler goes on
+  volatile sig_atomic_t retakes = 0;     // by a stop's handler, in the foreground again
+  sig_atomic_t retakes_drawn = 0;        // the retakes that a draw has followed
   bool foreign = false;                  // another job's for good
   bool hung_up = false;                  // seen while waiting for the foreground
   bool screen_fresh = false;             // taken, and nothing written since
+  pid_t own_group = 0;                   // the run never changes its process group
+  // Held, and since then no key read and no signal noted: the hold stands as it is.
+  bool hold_stands = false;
+  volatile sig_atomic_t signals_noted = 0;
+  sig_atomic_t signals_seen = 0;
   int event_pipe[2] = {-1, -1};
   // Two buffers, so that a signal handler always finds a whole one.
   char restore[2][kRestoreCapacity] = {};
-  volatile std::size_t restore_length[2] = {0, 0};
+  std::atomic<std::size_t> restore_length[2] = {0, 0};
   volatile sig_atomic_t restore_current = 0;
 };
 TerminalState terminal;
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
 bool SameDevice(int a, int b) {
   struct stat first = {};
@@ -72,6 +81,7 @@ int OpenTerminalOf(int stream, int controlling) {
 void EnsureFound() {
   if (terminal.found) return;
   terminal.found = true;
+  terminal.own_group = getpgrp();
   const bool input = isatty(STDIN_FILENO) == 1;
   const bool output = isatty(STDOUT_FILENO) == 1;
   if (!input && !output) return;
@@ -86,17 +96,23 @@ void EnsureFound() {
   if (controlling >= 0 && controlling != terminal.keys && controlling != terminal.screen) {
     close(controlling);
   }
-  if (pipe2(terminal.event_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+  if (!OpenPipe(terminal.event_pipe, true)) {
     terminal.event_pipe[0] = terminal.event_pipe[1] = -1;
   }
 }
 
 // Only the controlling terminal has a foreground; on any other the program is never in
 // the background.
-bool InBackground(int descriptor) {
+bool InBackground(int descriptor, pid_t own_group) {
   if (descriptor < 0) return false;
   const pid_t foreground = tcgetpgrp(descriptor);
-  return foreground > 0 && foreground != getpgrp();
+  return foreground > 0 && foreground != own_group;
+}
+
+// Both terminals, asked once where they are one.
+bool EitherInBackground(pid_t own_group) {
+  return InBackground(terminal.keys, own_group) ||
+         (terminal.screen != terminal.keys && InBackground(terminal.screen, own_group));
 }
 
 bool Blocks(int signal_number) {
@@ -185,8 +201,8 @@ void SetAttributes(const termios& settings) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-bool ApplyRawMode() {
-  termios raw = terminal.saved;
+termios RawFrom(const termios& settings) {
+  termios raw = settings;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -195,6 +211,11 @@ bool ApplyRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+bool ApplyRawMode() {
+  const termios raw = RawFrom(terminal.saved);
   // Marked first, so that a signal from now on gives the saved settings back.
   terminal.raw_applied = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -215,7 +236,10 @@ bool KeepRaw(bool& taken_from_others) {
   if (tcgetattr(terminal.keys, &now) != 0) return false;
   if (terminal.raw_applied != 0 && IsRaw(now)) return true;
   if (terminal.raw_applied != 0) taken_from_others = true;
-  // What someone else left is what the run gives back.
+  // What someone else left is what the run gives back; not raw, there is nothing for a
+  // signal to give back while it is noted.
+  terminal.raw_applied = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   if (!IsRaw(now) || !terminal.saved_valid) {
     terminal.saved = now;
     terminal.saved_valid = true;
@@ -253,7 +277,7 @@ int KeyboardDescriptor() {
 
 bool TerminalInBackground() {
   EnsureFound();
-  return InBackground(terminal.keys) || InBackground(terminal.screen);
+  return EitherInBackground(terminal.own_group);
 }
 
 bool TerminalIsAnotherJobs() {
@@ -267,6 +291,11 @@ TerminalSize GetTerminalSize() {
 }
 
 TerminalHold HoldTerminal() {
+  const sig_atomic_t signals_noted = terminal.signals_noted;
+  if (terminal.hold_stands && signals_noted == terminal.signals_seen && terminal.given_back == 0) {
+    return terminal.screen_fresh ? TerminalHold::TakenAgain : TerminalHold::Held;
+  }
+  terminal.hold_stands = false;
   if (!TerminalPresent() || terminal.foreign || terminal.given_back != 0 || !WaitForForeground()) {
     return TerminalHold::None;
   }
@@ -274,8 +303,14 @@ TerminalHold HoldTerminal() {
   if (terminal.raw_wanted && terminal.keys >= 0 && !KeepRaw(taken_from_others)) {
     return TerminalHold::None;
   }
-  if (terminal.screen_held == 0 || taken_from_others) terminal.screen_fresh = true;
+  const sig_atomic_t retakes = terminal.retakes;
+  if (terminal.screen_held == 0 || taken_from_others || retakes != terminal.retakes_drawn) {
+    terminal.screen_fresh = true;
+  }
+  terminal.retakes_drawn = retakes;
   terminal.screen_held = 1;
+  terminal.hold_stands = true;
+  terminal.signals_seen = signals_noted;
   return terminal.screen_fresh ? TerminalHold::TakenAgain : TerminalHold::Held;
 }
 
@@ -287,6 +322,7 @@ void WriteTerminal(std::string_view bytes) {
 
 void EnterRawMode() {
   terminal.raw_wanted = true;
+  terminal.hold_stands = false;
   const bool held = HoldTerminal() != TerminalHold::None;
   // Answers come back on the keys' terminal: asked only where that is the screen's.
   if (held && !terminal.asked && terminal.raw_applied != 0 && terminal.keys == terminal.screen) {
@@ -299,10 +335,10 @@ void RestoreTerminal() {
   const int saved_errno = errno;
   if (terminal.screen_held != 0) {
     const sig_atomic_t current = terminal.restore_current;
-    WriteAll(terminal.screen, terminal.restore[current], terminal.restore_length[current]);
+    WriteAll(terminal.screen, terminal.restore[current], terminal.restore_length[current].load());
     // Once is enough: a second way out must not move the cursor on again. The next
     // flush sets new bytes.
-    terminal.restore_length[current] = 0;
+    terminal.restore_length[current].store(0);
   }
   if (terminal.raw_applied != 0) SetAttributes(terminal.saved);
   terminal.raw_applied = 0;
@@ -315,12 +351,13 @@ void SetTerminalRestoreBytes(std::string_view bytes) {
   const sig_atomic_t next = 1 - terminal.restore_current;
   const std::size_t length = bytes.size() < kRestoreCapacity ? bytes.size() : kRestoreCapacity;
   std::memcpy(terminal.restore[next], bytes.data(), length);
-  terminal.restore_length[next] = length;
+  terminal.restore_length[next].store(length);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   terminal.restore_current = next;
 }
 
 void NoteTerminalEvent() {
+  terminal.signals_noted = terminal.signals_noted + 1;
   if (terminal.event_pipe[1] < 0) return;
   const int saved_errno = errno;
   const char event = 1;
@@ -338,6 +375,37 @@ void NoteTerminalContinued() {
 void NoteTerminalStopEnded() {
   terminal.given_back = 0;
   NoteTerminalEvent();
+}
+
+TerminalHeld TerminalHeldNow() {
+  const sig_atomic_t current = terminal.restore_current;
+  return {terminal.raw_applied != 0, terminal.screen_held != 0,
+          terminal.restore_length[current].load()};
+}
+
+// Raw again before anything else runs: no key typed from now on is a signal, and no
+// byte is drawn in the modes that the stop gave back. The closing bytes stay armed, and
+// the next draw is afresh.
+void TakeTerminalBackAfterStop(const TerminalHeld& before) {
+  const int saved_errno = errno;
+  NoteTerminalStopEnded();
+  if ((before.raw || before.screen) && !EitherInBackground(getpgrp())) {
+    termios now = {};
+    if (before.raw && tcgetattr(terminal.keys, &now) == 0) {
+      // What the shell left meanwhile is what the run gives back.
+      if (!IsRaw(now)) terminal.saved = now;
+      SetAttributes(RawFrom(terminal.saved));
+      terminal.raw_applied = 1;
+    }
+    terminal.restore_length[terminal.restore_current].store(before.restore_length);
+    terminal.screen_held = before.screen ? 1 : 0;
+    terminal.retakes = terminal.retakes + 1;
+  }
+  errno = saved_errno;
+}
+
+void NoteKeysRead() {
+  terminal.hold_stands = false;
 }
 
 int TerminalEventDescriptor() {

@@ -253,6 +253,15 @@ bool NameSaysUtf8(const char* name) {
   return strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr;
 }
 
+// tmux speaks UTF-8 to every pane, whatever the locale, and converts for its clients:
+// its TERM names tmux or screen, and TMUX is set in the panes.
+bool InsideTmux() {
+  const char* term = EnvironmentValue("TERM");
+  const std::string_view name = term != nullptr ? term : "";
+  return EnvironmentValue("TMUX") != nullptr &&
+         (name.starts_with("tmux") || name.starts_with("screen"));
+}
+
 }  // namespace
 
 const TerminalCapabilities& CurrentTerminalCapabilities() {
@@ -265,6 +274,7 @@ const TerminalCapabilities& CurrentTerminalCapabilities() {
 
 bool TerminalUsesUtf8() {
   static const bool utf8 = [] {
+    if (InsideTmux()) return true;
     // The first of these that is set names the locale of the character set.
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
       const char* name = EnvironmentValue(variable);

@@ -3,6 +3,8 @@
 // a stop) noted async-signal-safely and taken by whoever waits for a key.
 #pragma once
 
+#include <cstddef>
+
 int KeyboardDescriptor();  // where keys are read without blocking; -1 without a terminal
 // Another group has the terminal now: a read refused then is no end of input.
 bool TerminalInBackground();
@@ -14,9 +16,23 @@ bool TerminalIsAnotherJobs();
 void NoteTerminalEvent();
 void NoteTerminalContinued();
 // A stop's handler goes on, continued or not stopped at all (an orphaned process group
-// ignores the stop): the terminal given back for the stop is taken again.
+// ignores the stop): the terminal given back for the stop is taken again where the keys
+// are waited for.
 void NoteTerminalStopEnded();
+// What the run held before a stop's handler gave the terminal back; after the stop, the
+// handler takes back at once what the run held, where the run is in the foreground
+// (else the wait for a key takes it once the run is). Async-signal-safe.
+struct TerminalHeld {
+  bool raw;
+  bool screen;
+  std::size_t restore_length;
+};
+TerminalHeld TerminalHeldNow();
+void TakeTerminalBackAfterStop(const TerminalHeld& before);
 int TerminalEventDescriptor();
+// A hold stands until a key is read or a signal is noted: the next one asks the
+// terminal again whether the run has it, raw.
+void NoteKeysRead();
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();
 

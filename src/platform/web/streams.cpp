@@ -14,6 +14,8 @@ EM_JS(void, PageConsoleLog, (const std::uint8_t* bytes, std::size_t count), {
 });
 // clang-format on
 
+std::uint64_t written_to_log = 0;
+
 }  // namespace
 
 void PrepareStandardStreams() {}
@@ -30,7 +32,11 @@ void SetDeviceErrorHandler(DeviceErrorHandler) {}
 
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
   if (count > 0) PageConsoleLog(bytes, count);
+  written_to_log += count;
 }
 
 // Nothing is held: each write reaches the page at once.
 void FlushStandardOutput() {}
+std::uint64_t StandardOutputWritten() {
+  return written_to_log;
+}

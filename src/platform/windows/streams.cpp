@@ -50,6 +50,7 @@ struct StreamsState {
   ConsoleQuery output;
   std::uint8_t held[kBlock];  // standard output not sent yet
   DWORD held_count = 0;
+  std::uint64_t sent = 0;  // bytes out since the start
   bool output_loss_told = false;
   InputState reading;
 };
@@ -282,7 +283,12 @@ void FlushStandardOutput() {
     }
     if (written == 0) OutputFailed(ERROR_WRITE_FAULT);
     sent += written;
+    streams.sent += written;
   }
+}
+
+std::uint64_t StandardOutputWritten() {
+  return streams.sent + streams.held_count;
 }
 
 bool StandardInputByteWaiting() {

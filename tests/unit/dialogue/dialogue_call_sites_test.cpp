@@ -51,6 +51,7 @@ std::string OutputFailingAt(rlim_t size) {
     SetDeviceErrorHandler(ReportAfterLiftingTheLimit);
     TakeNoteOfScreen();
     RunConversionDialogue();
+    FlushStandardOutput();  // as the end of the program does
   });
   const std::string written = ReadFile(output);
   unlink(input.c_str());

@@ -119,7 +119,13 @@ void ExpectReport(ArithmeticMode mode, const FaultCase& c, Where where) {
 TEST(FaultHandlers, X87FaultsBecomeTheirNumberedReports) {
   if (!HardwareArithmeticPresent()) GTEST_SKIP() << "no x87 in this build";
   std::vector<FaultCase> cases(std::begin(kArithmeticFaults), std::end(kArithmeticFaults));
+#if defined(_WIN32) || defined(HAVE_X87_STATUS_IN_CONTEXT)
   cases.push_back({"register stack overflow", X87StackOverflow, 5});
+#else
+  // A system whose signal context the build cannot read the x87 status word from: the
+  // stack fault is the invalid operation that the x87 signals for it.
+  cases.push_back({"register stack overflow", X87StackOverflow, 6});
+#endif
   for (const FaultCase& c : cases) {
     for (const Where where : {Where::InTheDialogue, Where::OutsideIt}) {
       ExpectReport(ArithmeticMode::Hardware, c, where);

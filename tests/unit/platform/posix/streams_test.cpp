@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <sys/time.h>
 
+#include <cstring>
 #include <vector>
 
+#include "platform/posix/standard_streams.hpp"
+#include "platform/signals.hpp"
 #include "tests/support/forked_run.hpp"
 
 namespace {
@@ -49,6 +52,7 @@ void Redirect(int descriptor, const char* path, int flags) {
 void WriteSome() {
   const std::uint8_t bytes[] = {'a', 'b'};
   WriteStandardOutput(bytes, sizeof bytes);
+  FlushStandardOutput();
 }
 
 void ReadSome() {
@@ -139,11 +143,29 @@ TEST(StandardStreams, EveryByteArrivesThroughInterruptionsAndFullPipes) {
       c.setup();
       PrepareStandardStreams();
       WriteStandardOutput(pattern.data(), pattern.size());
+      FlushStandardOutput();
       _exit(0);
     });
     EXPECT_TRUE(run.ExitedWithZero()) << c.name << " status " << run.status;
     EXPECT_TRUE(run.output == std::string(pattern.begin(), pattern.end()))
         << c.name << " " << run.output.size();
+  }
+}
+
+// What was written and is held goes out at every ending signal and crash, before the
+// process dies of it.
+TEST(StandardStreams, HeldOutputGoesOutAtEndingSignalsAndCrashes) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGILL}) {
+    const ForkedRun run = RunForked([signal_number] {
+      PrepareStandardStreams();
+      InstallSignalHandlers([](ProcessorFault) { _exit(98); });
+      const std::uint8_t text[] = {'h', 'e', 'l', 'd'};
+      WriteStandardOutput(text, sizeof text);
+      raise(signal_number);
+    });
+    EXPECT_EQ(run.output, "held") << strsignal(signal_number);
+    EXPECT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 99)
+        << strsignal(signal_number);
   }
 }
 
