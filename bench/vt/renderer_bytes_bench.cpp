@@ -194,6 +194,11 @@ void BM_BytesPerFlushOnPty(benchmark::State& state, const char* term) {
   state.counters["edit_sequence_total"] = editing_total;
 }
 BENCHMARK_ON_BOTH_TERMINALS(BM_BytesPerFlushOnPty);
+// What drawing the cursor into its cell costs where the terminal's own may not show.
+BENCHMARK_CAPTURE(BM_BytesPerFlushOnPty, rxvt_unicode_256color_drawn_cursor,
+                  "rxvt-unicode-256color")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The time to work out one typed character's difference on a full screen.
 void BM_RenderTypedCharacter(benchmark::State& state) {

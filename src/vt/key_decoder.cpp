@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kBellByte = 0x07;
 
 // How a modifier parameter reads for the key table: only Ctrl has keys of its own.
 enum class Modifier { None, Ctrl, Other };
@@ -345,12 +346,14 @@ bool IsAltBellKey(std::uint8_t byte) {
          (byte >= '0' && byte <= '9') || byte == '-' || byte == '=';
 }
 
-// bytes starts with ESC P: a device control string, up to ST, which only a terminal
-// sends (an answer to the start's question that came too late); never typed. Taken
-// alone, ESC P is Alt+P.
-DecodedKey DecodeDeviceControl(std::span<const std::uint8_t> bytes, bool timed_out) {
+// bytes starts with ESC P or ESC ]: a device control string or an operating system
+// command, up to ST (or BEL, for the command), which only a terminal sends (an answer to
+// the start's question that came too late); never typed. Taken alone, ESC P is Alt+P
+// and ESC ] Alt with punctuation.
+DecodedKey DecodeControlString(std::span<const std::uint8_t> bytes, bool timed_out) {
   const std::size_t length = bytes.size();
-  if (length == 2) return Unfinished(2, timed_out, kAltBell);
+  const bool command = bytes[1] == ']';
+  if (length == 2) return Unfinished(2, timed_out, command ? kIgnored : kAltBell);
   for (std::size_t index = 2; index < length; ++index) {
     const std::uint8_t byte = bytes[index];
     if (byte == kEscape) {
@@ -358,6 +361,7 @@ DecodedKey DecodeDeviceControl(std::span<const std::uint8_t> bytes, bool timed_o
       // Another ESC breaks the string off and starts a key of its own.
       return Settled(kIgnored, bytes[index + 1] == '\\' ? index + 2 : index);
     }
+    if (command && byte == kBellByte) return Settled(kIgnored, index + 1);
     if (byte < 0x20 || byte > 0x7E) return Settled(kIgnored, index);
   }
   return Unfinished(length, timed_out);
@@ -369,7 +373,7 @@ DecodedKey DecodeEscape(std::span<const std::uint8_t> bytes, bool timed_out) {
   const std::uint8_t next = bytes[1];
   if (next == '[') return DecodeCsi(bytes, timed_out);
   if (next == 'O') return DecodeSs3(bytes, timed_out);
-  if (next == 'P') return DecodeDeviceControl(bytes, timed_out);
+  if (next == 'P' || next == ']') return DecodeControlString(bytes, timed_out);
   if (next == kEscape) {
     // ESC before a sequence is Alt with that key (rxvt); otherwise the first ESC is Esc.
     if (bytes.size() == 2 && !timed_out) return NeedMore();

@@ -26,21 +26,28 @@ struct TerminalCapabilities {
   // cup, and clearing by ed or a clear that holds CSI 2 J: without them no escape
   // sequence is sent at all
   bool place_cursor;
-  bool background_erase;     // bce: erasing fills with the current background
-  bool colours;              // at least the eight ANSI colours
-  bool move_to_column;       // hpa, CSI n G
-  bool move_to_row;          // vpa, CSI n d
-  bool move_relative;        // cuf and cub, CSI n C and CSI n D
-  bool scroll_region;        // csr, CSI top;bottom r (and CSI r for the whole screen)
-  bool erase_line;           // el, CSI K
-  bool erase_below;          // ed, CSI J
-  bool insert_delete;        // ich and dch, CSI n @ and CSI n P
-  bool erase_characters;     // ech, CSI n X
-  bool repeat_character;     // rep, CSI n b
-  bool scroll_count;         // indn, CSI n S
-  bool cursor_visibility;    // civis and cnorm, CSI ? 25 l and h
-  bool linux_cursor_forms;   // the Linux console's CSI ? n c instead of CSI n SP q
-  bool cursor_shapes;        // shapes are shown: Ss, or the Linux console's forms
+  bool background_erase;    // bce: erasing fills with the current background
+  bool colours;             // at least the eight ANSI colours
+  bool move_to_column;      // hpa, CSI n G
+  bool move_to_row;         // vpa, CSI n d
+  bool move_relative;       // cuf and cub, CSI n C and CSI n D
+  bool scroll_region;       // csr, CSI top;bottom r (and CSI r for the whole screen)
+  bool erase_line;          // el, CSI K
+  bool erase_below;         // ed, CSI J
+  bool insert_delete;       // ich and dch, CSI n @ and CSI n P
+  bool erase_characters;    // ech, CSI n X
+  bool repeat_character;    // rep, CSI n b
+  bool scroll_count;        // indn, CSI n S
+  bool cursor_visibility;   // civis and cnorm, CSI ? 25 l and h
+  bool linux_cursor_forms;  // the Linux console's CSI ? n c instead of CSI n SP q
+  bool cursor_shapes;       // shapes are shown: Ss, or the Linux console's forms
+  // The terminal's own cursor may stay unseen on the black screen whatever is sent: the
+  // renderer draws the cursor into its cell instead, with the terminal's own hidden and
+  // its shape and colour never touched.
+  bool draws_cursor;
+  // The shape the terminal reports while it has its configured one, whatever that is
+  // (kitty says 1 for a configured bar too): CSI 0 SP q gives that back. -1: none.
+  int default_style_report = -1;
   std::string keypad_on;     // smkx
   std::string keypad_off;    // rmkx
   std::string cursor_reset;  // Se, or the Linux console's default form; may be empty
@@ -53,6 +60,9 @@ struct TerminalCapabilities {
 
 // The entry of TERM, read once.
 const TerminalCapabilities& CurrentTerminalCapabilities();
+// What the screen is drawn with and the start asks about: the entry of TERM, less its
+// colours where NO_COLOR refuses them.
+TerminalCapabilities DrawnTerminalCapabilities();
 // Whether the terminal's characters are UTF-8: always inside tmux; elsewhere a locale
 // whose name says so counts, even where the system lacks that locale, else the codeset
 // of the locale set.

@@ -9,11 +9,16 @@
 
 namespace {
 
+// The cursor drawn into its cell, for a terminal whose own may not show: the PC's
+// shapes, a line under the cell in overwrite mode, the cell reversed in insert mode.
+enum class DrawnCursor : std::uint8_t { None, Line, Block };
+
 // What the terminal shows of a cell. A blank glyph looks the same in every foreground
-// and blink, so only its background counts.
+// and blink, so only its background counts, unless the cursor is drawn on it.
 struct Visual {
   std::uint8_t code;
   std::uint8_t attribute;
+  DrawnCursor cursor = DrawnCursor::None;
   bool operator==(const Visual&) const = default;
 };
 // A cell in the terminal's own colours, as clearing leaves it: no cell of the model
@@ -26,11 +31,14 @@ constexpr Visual kBlackBlank = {32, 0};
 // terminal cannot erase them); then the cursor placed and every mode given back.
 static_assert(kDisplayMaxRows * (kDisplayMaxColumns * 3 + 5) + 256 <= kTerminalRestoreCapacity);
 
-// The SGR state: foreground 30-37, 90-97 or 39; blink; background 40-47 or 49.
+// The SGR state: foreground 30-37, 90-97 or 39; blink; background 40-47 or 49; the
+// underline and the reverse of a drawn cursor.
 struct Pen {
   int foreground;
   bool blink;
   int background;
+  bool underline = false;
+  bool reverse = false;
   bool operator==(const Pen&) const = default;
 };
 constexpr Pen kDefaultPen = {39, false, 49};
@@ -78,7 +86,8 @@ struct RendererState {
   bool cursor_state_known = false;
   bool cursor_visible = false;
   CursorShape cursor_shape = CursorShape::Normal;
-  int terminal_cursor_style = -1;  // the terminal's own shape, as it reported it; -1: unknown
+  int terminal_cursor_style = -1;      // the terminal's own shape, as it reported it; -1: unknown
+  std::string terminal_cursor_colour;  // the terminal's own colour, as it reported it
 };
 RendererState renderer;
 
@@ -94,12 +103,24 @@ Visual VisualOf(DisplayCell cell) {
 }
 
 Pen PenFor(Visual visual, Pen current) {
-  if (!Can().colours) return kDefaultPen;
+  const bool underline = visual.cursor == DrawnCursor::Line;
+  const bool reverse = visual.cursor == DrawnCursor::Block;
+  if (!Can().colours) {
+    return {kDefaultPen.foreground, false, kDefaultPen.background, underline, reverse};
+  }
   const int background = 40 + AnsiColour((visual.attribute >> 4) & 7);
-  if (visual.code == 32) return {current.foreground, current.blink, background};
+  if (visual.code == 32 && visual.cursor == DrawnCursor::None) {
+    return {current.foreground, current.blink, background};
+  }
   const int foreground = visual.attribute & 15;
   return {(foreground >= 8 ? 90 : 30) + AnsiColour(foreground & 7), (visual.attribute & 128) != 0,
-          background};
+          background, underline, reverse};
+}
+
+// A pen that erasing and shifting may use: one with a drawn cursor's underline or
+// reverse would leave them in the cells in some terminals.
+bool PlainPen(Pen pen) {
+  return !pen.underline && !pen.reverse;
 }
 
 // What erasing, inserting and scrolling leave in the cells with this pen: the pen's
@@ -193,11 +214,15 @@ std::string PenSequence(Pen from, Pen to) {
   };
   if (from.foreground != to.foreground) add(to.foreground);
   if (from.blink != to.blink) add(to.blink ? 5 : 25);
+  if (from.underline != to.underline) add(to.underline ? 4 : 24);
+  if (from.reverse != to.reverse) add(to.reverse ? 7 : 27);
   if (from.background != to.background) add(to.background);
   changes += 'm';
   std::string reset = "\x1b[0";
   if (to.foreground != kDefaultPen.foreground) reset += ';' + std::to_string(to.foreground);
   if (to.blink) reset += ";5";
+  if (to.underline) reset += ";4";
+  if (to.reverse) reset += ";7";
   if (to.background != kDefaultPen.background) reset += ';' + std::to_string(to.background);
   reset += 'm';
   return reset.size() < changes.size() ? reset : changes;
@@ -212,7 +237,12 @@ void SetPen(Writer& writer, Pen pen) {
 // nothing outside the model is touched, else the terminal's own. Where erasing always
 // gives the terminal's own, the pen stays. Gives what the erased cells then show.
 Visual SetErasingPen(Writer& writer, Visual fill, bool reaches_outside) {
-  if (!Can().background_erase) return ErasedBy(writer.pen);
+  if (!Can().background_erase) {
+    if (!PlainPen(writer.pen)) {
+      SetPen(writer, {writer.pen.foreground, writer.pen.blink, writer.pen.background});
+    }
+    return ErasedBy(writer.pen);
+  }
   Pen pen = {writer.pen.foreground, writer.pen.blink, kDefaultPen.background};
   if (!reaches_outside) pen = PenFor(fill, writer.pen);
   if (ErasedBy(pen) != fill) pen.background = kDefaultPen.background;
@@ -354,8 +384,9 @@ RowPlan PlanRow(const Writer& start, const Row& shown, const Row& target, int ro
   if (shift != Shift::None) {
     MoveTo(plan.writer, row, at, geometry);
     // The pen stays, unless a deletion would bring its background in beyond the model.
-    const Visual filled =
-        geometry.full_width ? ErasedBy(plan.writer.pen) : SetErasingPen(plan.writer, kErased, true);
+    const Visual filled = geometry.full_width && PlainPen(plan.writer.pen)
+                              ? ErasedBy(plan.writer.pen)
+                              : SetErasingPen(plan.writer, kErased, true);
     AppendCsi(plan.writer.out, count, shift == Shift::Insert ? '@' : 'P');
     if (shift == Shift::Insert) {
       for (int column = columns; column >= at + count; --column) {
@@ -508,12 +539,15 @@ void Redraw(Writer& writer, const Geometry& geometry) {
   writer.out += Can().keypad_on;
   // The theme's cursor colour may be the black the model is drawn in.
   writer.out += Can().cursor_colour_set;
+  // The drawn cursor is the only one.
+  if (Can().draws_cursor) writer.out += "\x1b[?25l";
   writer.pen = kDefaultPen;
   SetRegion(writer, geometry);
   const Visual cleared = SetErasingPen(writer, kBlackBlank, !geometry.full_screen);
   writer.out += "\x1b[2J";
   for (Row& row : renderer.shown) row.fill(cleared);
-  renderer.cursor_state_known = false;
+  renderer.cursor_state_known = Can().draws_cursor;
+  renderer.cursor_visible = false;
   renderer.scrolls = 0;
 }
 
@@ -591,20 +625,57 @@ Cursor FinalCursor(const DisplayMemory& display, const Geometry& geometry) {
   return {display.cursor_row - geometry.top + 1, column, false};
 }
 
-// Shapes are sent only to a terminal known to take them and to have them undone.
-bool ShapesShown() {
-  return Can().cursor_shapes || renderer.terminal_cursor_style >= 0;
-}
-
-// The terminal's own shape where it told it, else its entry's reset.
-void AppendShapeRestore(std::string& out) {
-  if (renderer.terminal_cursor_style < 0) {
-    out += Can().cursor_reset;
+// The cell under the cursor in the cursor's form, in the cell's own foreground as the
+// PC draws it; a blank whose foreground is its background gets the text's light grey.
+void DrawCursorInto(Rows& targets, const DisplayMemory& display, const Cursor& cursor,
+                    const Geometry& geometry) {
+  if (!Can().draws_cursor || !display.cursor_shown || cursor.row < 1 ||
+      cursor.row > geometry.visible_rows || cursor.column < 1) {
     return;
   }
-  out += "\x1b[";
-  AppendNumber(out, renderer.terminal_cursor_style);
-  out += " q";
+  Visual& visual =
+      targets[static_cast<std::size_t>(cursor.row)][static_cast<std::size_t>(cursor.column)];
+  const DisplayCell cell =
+      display.cells[geometry.top + cursor.row - 2][static_cast<std::size_t>(cursor.column - 1)];
+  if (GlyphIsBlank(cell.code) && (cell.attribute & 15) == ((cell.attribute >> 4) & 7)) {
+    visual.attribute = static_cast<std::uint8_t>((cell.attribute & 0xF0) | 7);
+  } else {
+    visual.attribute = cell.attribute;
+  }
+  visual.cursor =
+      display.cursor_shape == CursorShape::Insert ? DrawnCursor::Block : DrawnCursor::Line;
+}
+
+// Shapes are sent only to a terminal known to take them and to have them undone.
+bool ShapesShown() {
+  return !Can().draws_cursor && (Can().cursor_shapes || renderer.terminal_cursor_style >= 0);
+}
+
+// The terminal's own shape where it told it, else its entry's reset; the configured
+// shape where the report is the one it gives for that.
+void AppendShapeRestore(std::string& out) {
+  const int style = renderer.terminal_cursor_style;
+  if (style < 0) {
+    out += Can().cursor_reset;
+  } else if (style == Can().default_style_report) {
+    out += "\x1b[0 q";
+  } else {
+    out += "\x1b[";
+    AppendNumber(out, style);
+    out += " q";
+  }
+}
+
+// The terminal's own colour as it reported it, else the reset of the colour set.
+void AppendColourRestore(std::string& out) {
+  if (Can().cursor_colour_set.empty()) return;
+  if (renderer.terminal_cursor_colour.empty()) {
+    out += Can().cursor_colour_reset;
+    return;
+  }
+  out += "\x1b]12;";
+  out += renderer.terminal_cursor_colour;
+  out += "\x1b\\";
 }
 
 // The rows down to the cursor's written again in the terminal's own colours: the text
@@ -673,18 +744,20 @@ void PlaceCursor(Writer& writer, const DisplayMemory& display, const Cursor& fin
       (!renderer.cursor_state_known || renderer.cursor_shape != display.cursor_shape)) {
     AppendShape(writer.out, display.cursor_shape);
   }
-  if (Can().cursor_visibility && (!renderer.cursor_state_known || !renderer.cursor_visible)) {
+  if (Can().cursor_visibility && !Can().draws_cursor &&
+      (!renderer.cursor_state_known || !renderer.cursor_visible)) {
     writer.out += "\x1b[?25h";
   }
   renderer.cursor_state_known = true;
-  renderer.cursor_visible = true;
+  renderer.cursor_visible = !Can().draws_cursor;
   renderer.cursor_shape = display.cursor_shape;
 }
 
 }  // namespace
 
-void NoteTerminalCursorStyle(int style) {
-  renderer.terminal_cursor_style = style;
+void NoteTerminalAnswers(const TerminalAnswers& answers) {
+  renderer.terminal_cursor_style = answers.cursor_style;
+  renderer.terminal_cursor_colour = answers.cursor_colour;
 }
 
 void ResetRenderer(const RendererTerminal& terminal) {
@@ -712,10 +785,11 @@ void RenderDisplay(const DisplayMemory& display, std::string& out) {
   }
   renderer.geometry = geometry;
   renderer.redraw = false;
-  const Rows targets = TargetRows(display, geometry);
+  Rows targets = TargetRows(display, geometry);
+  const Cursor final_cursor = FinalCursor(display, geometry);
+  DrawCursorInto(targets, display, final_cursor, geometry);
   ScrollTextArea(writer, targets, geometry, same_window);
   EraseBelow(writer, targets, geometry);
-  const Cursor final_cursor = FinalCursor(display, geometry);
   for (int row = 1; row <= geometry.visible_rows; ++row) {
     DrawRow(writer, targets[static_cast<std::size_t>(row)], row, final_cursor, geometry);
   }
@@ -744,6 +818,6 @@ void RenderRestore(const DisplayMemory& display, std::string& out) {
   AppendEraseBelow(out, display.cursor_column > 1 ? row + 1 : row, geometry);
   out += Can().keypad_off;
   if (ShapesShown()) AppendShapeRestore(out);
-  out += Can().cursor_colour_reset;
+  AppendColourRestore(out);
   if (Can().cursor_visibility) out += "\x1b[?25h";
 }

@@ -7,6 +7,7 @@
 
 #include "display/video.hpp"
 #include "vt/terminal_capabilities.hpp"
+#include "vt/terminal_query.hpp"
 
 struct RendererTerminal {
   int rows;
@@ -20,9 +21,9 @@ void ResetRenderer(const RendererTerminal& terminal);
 // Appends the bytes that make the terminal show the display memory, with a bell for
 // each it rang since the last render.
 void RenderDisplay(const DisplayMemory& display, std::string& out);
-// The shape the terminal reported for its cursor at start (CSI n SP q's n): it takes
-// the shapes, and gets its own back at the end.
-void NoteTerminalCursorStyle(int style);
+// What the terminal reported of its cursor at start: a shape reported means it takes
+// the shapes; the shape and the colour it reported come back at the end.
+void NoteTerminalAnswers(const TerminalAnswers& answers);
 // The bytes that give the terminal back: colours, scroll region, keypad mode, cursor
 // shape, colour and visibility, the dialogue's rows left as text in the terminal's own
 // colours, and the cursor on the dialogue's last line (on a fresh line when the

@@ -18,23 +18,25 @@ struct VtScreenState {
 };
 VtScreenState screen;
 
-// NO_COLOR: drawn as a terminal without colours is, its cursor's colour left alone.
-TerminalCapabilities DrawnCapabilities() {
+RendererTerminal CurrentTerminal() {
+  const TerminalSize size = GetTerminalSize();
+  return {size.rows, size.columns, TerminalUsesUtf8(), DrawnTerminalCapabilities()};
+}
+
+}  // namespace
+
+// NO_COLOR: drawn as a terminal without colours is, its cursor's colour left alone, and
+// its own cursor shown, as no black screen hides it.
+TerminalCapabilities DrawnTerminalCapabilities() {
   TerminalCapabilities capabilities = CurrentTerminalCapabilities();
   if (ColoursRefused()) {
     capabilities.colours = false;
+    capabilities.draws_cursor = false;
     capabilities.cursor_colour_set.clear();
     capabilities.cursor_colour_reset.clear();
   }
   return capabilities;
 }
-
-RendererTerminal CurrentTerminal() {
-  const TerminalSize size = GetTerminalSize();
-  return {size.rows, size.columns, TerminalUsesUtf8(), DrawnCapabilities()};
-}
-
-}  // namespace
 
 void FlushDisplay() {
   // A terminal that cannot place the cursor is written to as a stream, never drawn on.

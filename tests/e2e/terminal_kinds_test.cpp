@@ -324,7 +324,7 @@ const std::string kAttributesOnly = kEsc + "[?6c";
 PtyRun StartAnswered(const Environment& environment, const std::string& answer) {
   PtyRun run = StartOnPty(25, 80, environment);
   if (!answer.empty()) {
-    EXPECT_TRUE(ReadPtyUntil(run, "\x1bP$q q\x1b\\\x1b[c"));
+    EXPECT_TRUE(ReadPtyUntil(run, "\x1b[c"));
     SendToPty(run, answer);
   }
   EXPECT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
@@ -332,81 +332,114 @@ PtyRun StartAnswered(const Environment& environment, const std::string& answer) 
   return run;
 }
 
-// Per entry and emulator variables: the cursor light on the black screen where the
-// terminal takes a colour and its own colour back at the end; the two shapes where the
-// terminal shows them, and the reset after.
+// The cell under the cursor, where the cursor is drawn into it.
+const EmulatedCell& CursorCell(const Emulator& terminal) {
+  return terminal.cells[terminal.row - 1][terminal.column - 1];
+}
+
+// Per entry and emulator variables: what is asked at start; the cursor light on the
+// black screen where the terminal takes a colour and its own colour back at the end;
+// the two shapes where the terminal shows them, and the reset after; or the cursor
+// drawn into its cell, the terminal's own hidden, no shape sent. Typing a digit in
+// overwrite mode costs one byte wherever the terminal's own cursor serves.
 TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
   const char* const kLight = "rgb:aa/aa/aa";
   const struct {
     const char* entry;
     Environment variables;
-    bool asked;                 // the start's question is sent
+    bool shape_asked;           // the start's question holds the shape, and the colour
+    bool colour_asked;          // where the cursor's colour is set
     const char* cursor_colour;  // while the dialogue runs; "": the terminal's own
     int overwrite;              // CSI n SP q in overwrite mode, 0: none sent
     int insert;
     int restored;
+    bool drawn;  // the cursor drawn into its cell
+    std::size_t digit_bytes;
   } cases[] = {
-      {"xterm-256color", {}, true, kLight, 3, 1, 2},
-      {"rxvt-unicode-256color", {}, true, "", 3, 1, 2},
+      {"xterm-256color", {}, true, true, kLight, 3, 1, 2, false, 1},
+      {"rxvt-unicode-256color", {}, false, false, "", 0, 0, 0, true, 18},
       // Inherited from a VTE terminal that started it: the terminal TERM names decides.
-      {"rxvt-unicode-256color", {{"VTE_VERSION", "7006"}}, true, "", 3, 1, 2},
-      {"st-256color", {}, true, kLight, 3, 1, 2},
-      {"mlterm", {}, true, "#aaaaaa", 3, 1, 2},
-      // Its entry comes with kitty: without it, xterm's forms give the same.
-      {"xterm-kitty", {}, true, kLight, 3, 1, 2},
-      {"tmux-256color", {}, true, kLight, 3, 1, 2},
-      {"screen", {}, true, "", 0, 0, 0},
+      {"rxvt-unicode-256color", {{"VTE_VERSION", "7006"}}, false, false, "", 0, 0, 0, true, 18},
+      {"st-256color", {}, true, true, kLight, 3, 1, 2, false, 1},
+      {"mlterm", {}, false, false, "", 0, 0, 0, true, 18},
+      {"alacritty", {}, false, false, "", 0, 0, 0, true, 18},
+      // Its entry comes with kitty: without it, xterm's forms give the same; its reset is
+      // the configured shape.
+      {"xterm-kitty", {}, true, true, kLight, 3, 1, 0, false, 1},
+      // Handed on by tmux as the outer terminal's own reset.
+      {"tmux-256color", {}, true, true, kLight, 3, 1, 0, false, 1},
+      {"screen", {}, true, false, "", 0, 0, 0, false, 1},
       // Set by the emulator outside it: screen itself decides.
-      {"screen", {{"VTE_VERSION", "7006"}}, true, "", 0, 0, 0},
-      {"xterm-color", {}, true, "", 0, 0, 0},
-      {"xterm-color", {{"VTE_VERSION", "7006"}}, true, kLight, 3, 1, 2},
-      {"xterm-color", {{"MLTERM", "3.9.0"}}, true, "#aaaaaa", 3, 1, 2},
-      {"vt100", {}, true, "", 0, 0, 0},
-      {"linux", {}, false, "", 0, 0, 0},
+      {"screen", {{"VTE_VERSION", "7006"}}, true, false, "", 0, 0, 0, false, 1},
+      {"xterm-color", {}, true, false, "", 0, 0, 0, false, 1},
+      {"xterm-color", {{"VTE_VERSION", "7006"}}, true, true, kLight, 3, 1, 2, false, 1},
+      {"xterm-256color", {{"MLTERM", "3.9.0"}}, false, false, "", 0, 0, 0, true, 18},
+      // No cursor visibility in the entry, so none is drawn: the terminal's own, shaped.
+      {"xterm-color", {{"MLTERM", "3.9.0"}}, true, false, "", 3, 1, 2, false, 1},
+      {"xterm-256color", {{"ALACRITTY_WINDOW_ID", "1"}}, false, false, "", 0, 0, 0, true, 18},
+      {"vt100", {}, true, false, "", 0, 0, 0, false, 1},
+      {"linux", {}, false, false, "", 0, 0, 0, false, 1},
   };
   for (const auto& test : cases) {
     Environment environment = test.variables;
     environment.emplace_back("TERM", test.entry);
     SCOPED_TRACE(test.entry + (test.variables.empty() ? "" : " " + test.variables[0].first));
-    PtyRun run = StartAnswered(environment, test.asked ? kAttributesOnly : "");
-    EXPECT_EQ(run.output.find("\x1bP$q q") != std::string::npos, test.asked);
+    const bool asked = test.shape_asked || test.colour_asked;
+    PtyRun run = StartAnswered(environment, asked ? kAttributesOnly : "");
     Emulator terminal = Played(run, 25, true);
+    EXPECT_EQ(terminal.errors, "");
+    EXPECT_EQ(terminal.shape_questions, test.shape_asked ? 1 : 0);
+    EXPECT_EQ(terminal.colour_questions, test.colour_asked ? 1 : 0);
+    EXPECT_EQ(terminal.attribute_requests, asked ? 1 : 0);
     EXPECT_EQ(terminal.cursor_colour, test.cursor_colour);
     EXPECT_EQ(terminal.cursor_style, test.overwrite);
-    Send(run, "1\x1b[2~");  // Ins
+    EXPECT_EQ(terminal.cursor_visible, !test.drawn);
+    EXPECT_EQ(CursorCell(terminal).underline, test.drawn);
+    const std::size_t before = run.output.size();
+    Send(run, "1");
+    EXPECT_EQ(run.output.size() - before, test.digit_bytes);
+    Send(run, "\x1b[2~");  // Ins
     terminal = Played(run, 25, true);
     EXPECT_EQ(terminal.cursor_style, test.insert);
+    EXPECT_EQ(CursorCell(terminal).reverse, test.drawn);
     EXPECT_EQ(terminal.linux_cursor, std::string(test.entry) == "linux" ? 4 : 0);
     EXPECT_EQ(EndRun(run), 0);
     terminal = Played(run, 25, true);
+    EXPECT_EQ(terminal.errors, "");
+    EXPECT_TRUE(terminal.cursor_visible);
     EXPECT_EQ(terminal.cursor_colour, "");
     EXPECT_EQ(terminal.cursor_style, test.restored);
     EXPECT_EQ(terminal.linux_cursor, 0);
   }
 }
 
-// The question about the shape is fenced by one about the attributes, which every
-// terminal answers: the shape it reports comes back at the end, one that answers only
-// the attributes gets its entry's reset, one that answers nothing does not hold the
-// start up for long. Answers split over reads, between keys or too late for the start
-// never reach the entry.
-TEST(TerminalKinds, TheShapeAskedAtStartComesBack) {
+// The question about the shape and colour is fenced by one about the attributes, which
+// every terminal answers: the shape and colour it reports come back at the end, one
+// that answers only the attributes gets its entry's resets, one that answers nothing
+// does not hold the start up for long. Answers split over reads, between keys or too
+// late for the start never reach the entry.
+TEST(TerminalKinds, TheShapeAndColourAskedAtStartComeBack) {
   const std::string kUnderline = kEsc + "P1$r4 q" + kEsc + "\\";
+  const std::string kColour = kEsc + "]12;rgb:1234/5678/9abc\a";
   const struct {
     const char* what;
     std::vector<std::string> at_start;  // written one by one once the question came
     std::vector<std::string> later;     // after the first prompt
     int restored;
+    const char* colour;  // after the end; "": the terminal's own, by its reset
   } cases[] = {
-      {"both answered, split and between keys",
-       {"1" + kUnderline.substr(0, 5), kUnderline.substr(5) + "2" + kAttributesOnly},
+      {"all answered, split and between keys",
+       {"1" + kUnderline.substr(0, 5), kUnderline.substr(5) + kColour.substr(0, 9),
+        kColour.substr(9) + "2" + kAttributesOnly},
        {},
-       4},
-      {"only the attributes", {"1" + kAttributesOnly, "2"}, {}, 2},
-      {"nothing at start, both too late",
+       4,
+       "rgb:1234/5678/9abc"},
+      {"only the attributes", {"1" + kAttributesOnly, "2"}, {}, 2, ""},
+      {"nothing at start, all too late",
        {},
-       {kUnderline.substr(0, 4), kUnderline.substr(4) + kAttributesOnly, "12"},
-       2},
+       {kUnderline.substr(0, 4), kUnderline.substr(4) + kColour + kAttributesOnly, "12"},
+       2,
+       ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
@@ -424,6 +457,7 @@ TEST(TerminalKinds, TheShapeAskedAtStartComesBack) {
     const Emulator after = Played(run, 25, true);
     EXPECT_EQ(after.errors, "");
     EXPECT_EQ(after.cursor_style, test.restored);
+    EXPECT_EQ(after.cursor_colour, test.colour);
   }
 }
 

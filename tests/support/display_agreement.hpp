@@ -40,15 +40,24 @@ inline std::string CellDisagreement(const EmulatedCell& shown, const DisplayCell
 }
 
 // Where the terminal shows the display memory, given the model row on its first row.
+// drawn_cursor: the terminal's own cursor stays hidden, and the cursor is the one cell
+// underlined (the normal shape) or reversed (the insert shape).
 inline std::string DisplayDisagreement(const Emulator& terminal, const DisplayMemory& display,
-                                       bool utf8, int top, bool colours = true) {
+                                       bool utf8, int top, bool colours = true,
+                                       bool drawn_cursor = false) {
   const int rows = std::min(display.rows, terminal.rows);
   const int columns = std::min(display.columns, terminal.columns);
   for (int row = 1; row <= terminal.rows; ++row) {
     for (int column = 1; column <= terminal.columns; ++column) {
       const EmulatedCell& shown = terminal.cells[row - 1][column - 1];
       std::string problem;
-      if (row <= rows && column <= columns) {
+      const bool cursor_cell =
+          drawn_cursor && display.cursor_shown && row == display.cursor_row - top + 1 &&
+          column == std::min({display.cursor_column, display.columns, columns});
+      const bool insert = display.cursor_shape == CursorShape::Insert;
+      if (shown.underline != (cursor_cell && !insert) || shown.reverse != (cursor_cell && insert)) {
+        problem = "drawn cursor";
+      } else if (row <= rows && column <= columns) {
         problem = CellDisagreement(shown, display.cells[top + row - 2][column - 1], utf8, colours);
       } else if (shown.glyph != U' ' || shown.background != 49) {
         problem = "outside the model";
@@ -59,7 +68,9 @@ inline std::string DisplayDisagreement(const Emulator& terminal, const DisplayMe
       }
     }
   }
-  if (terminal.cursor_visible != display.cursor_shown) return "cursor visibility";
+  if (terminal.cursor_visible != (display.cursor_shown && !drawn_cursor)) {
+    return "cursor visibility";
+  }
   if (display.cursor_shown) {
     const int row = display.cursor_row - top + 1;
     const int column = std::min({display.cursor_column, display.columns, columns});

@@ -16,6 +16,8 @@ struct EmulatedCell {
   int foreground = 39;
   bool blink = false;
   int background = 49;
+  bool underline = false;  // SGR 4, as a drawn cursor's line
+  bool reverse = false;    // SGR 7, as a drawn cursor's block
 };
 
 struct Emulator {
@@ -39,8 +41,9 @@ struct Emulator {
   bool cursor_keys_application = false;  // CSI ? 1 h
   bool keypad_application = false;       // ESC =
   char32_t last_glyph = 0;               // for CSI n b
-  std::string cursor_colour;             // set by OSC 12 or mlterm's own; empty: the terminal's own
+  std::string cursor_colour;             // set by OSC 12; empty: the terminal's own
   int shape_questions = 0;               // DCS $ q SP q ST: the cursor shape asked for
+  int colour_questions = 0;              // OSC 12 ; ? ST: the cursor colour asked for
   int attribute_requests = 0;            // CSI c
   std::string errors;
   // Parser state.
@@ -58,7 +61,9 @@ inline void Error(Emulator& terminal, const std::string& what) {
   if (terminal.errors.size() < 400) terminal.errors += what + "; ";
 }
 
-inline EmulatedCell Blank(const Emulator& terminal) {
+// Terminals differ in what an underline or reverse pen leaves in erased cells.
+inline EmulatedCell Blank(Emulator& terminal) {
+  if (terminal.pen.underline || terminal.pen.reverse) Error(terminal, "erased with SGR 4 or 7");
   EmulatedCell cell;
   if (terminal.background_erase) cell.background = terminal.pen.background;
   return cell;
@@ -130,6 +135,10 @@ inline void Sgr(Emulator& terminal, const std::vector<int>& numbers) {
       terminal.pen.blink = true;
     } else if (number == 25) {
       terminal.pen.blink = false;
+    } else if (number == 4 || number == 24) {
+      terminal.pen.underline = number == 4;
+    } else if (number == 7 || number == 27) {
+      terminal.pen.reverse = number == 7;
     } else {
       Error(terminal, "SGR " + std::to_string(number));
     }
@@ -141,12 +150,12 @@ inline void CsiFinal(Emulator& terminal, char final_byte);
 // A whole OSC or DCS string, its text in parameters.
 inline void ControlString(Emulator& terminal, int kind) {
   const std::string& text = terminal.parameters;
-  if (kind == 3 && text.starts_with("12;")) {
+  if (kind == 3 && text == "12;?") {
+    ++terminal.colour_questions;
+  } else if (kind == 3 && text.starts_with("12;")) {
     terminal.cursor_colour = text.substr(3);
   } else if (kind == 3 && (text == "112" || text == "104;256")) {  // st's cursor is entry 256
     terminal.cursor_colour.clear();
-  } else if (kind == 3 && text.starts_with("5379;cursor_bg_color=")) {  // mlterm's setting
-    terminal.cursor_colour = text.substr(21);
   } else if (kind == 4 && text == "$q q") {
     ++terminal.shape_questions;
   } else {

@@ -1,6 +1,7 @@
 // Start-up to the first prompt on a pseudo-terminal, with the question about the cursor
-// shape answered at once as xterm does, answered with the attributes only, not answered
-// at all, and not asked (the Linux console's entry): what the question costs.
+// shape and colour answered at once as xterm does, answered with the attributes only, not
+// answered at all, and not asked (the Linux console's entry, and urxvt's, whose cursor is
+// drawn): what the question costs.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,7 +52,8 @@ void StartUp(benchmark::State& state, const char* term, const char* answer) {
   }
 }
 
-BENCHMARK_CAPTURE(StartUp, answered, "xterm-256color", "\x1bP1$r2 q\x1b\\\x1b[?64;1c")
+BENCHMARK_CAPTURE(StartUp, answered, "xterm-256color",
+                  "\x1bP1$r2 q\x1b\\\x1b]12;rgb:0000/0000/0000\x1b\\\x1b[?64;1c")
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
@@ -64,6 +66,10 @@ BENCHMARK_CAPTURE(StartUp, no_answer, "xterm-256color", nullptr)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartUp, not_asked, "linux", nullptr)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartUp, not_asked_drawn_cursor, "rxvt-unicode-256color", nullptr)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 #include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
@@ -127,10 +128,10 @@ Key ReadRedirectedKey() {
 
 }  // namespace
 
-void AskTerminalCursorShape() {
-  const TerminalCapabilities& can = CurrentTerminalCapabilities();
-  if (!can.place_cursor || can.linux_cursor_forms) return;
-  WriteTerminal(kCursorShapeQuery);
+void AskTerminalCursor() {
+  const std::string question = TerminalQuestion(DrawnTerminalCapabilities());
+  if (question.empty()) return;
+  WriteTerminal(question);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(kQueryAnswerMilliseconds);
@@ -146,7 +147,7 @@ void AskTerminalCursorShape() {
     if (got > 0) AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
     TakeTerminalAnswers(answers, keyboard.pending);
   }
-  if (answers.cursor_style >= 0) NoteTerminalCursorStyle(answers.cursor_style);
+  NoteTerminalAnswers(answers);
 }
 
 Key ReadKey() {

@@ -327,7 +327,7 @@ void EnterRawMode() {
   // Answers come back on the keys' terminal: asked only where that is the screen's.
   if (held && !terminal.asked && terminal.raw_applied != 0 && terminal.keys == terminal.screen) {
     terminal.asked = true;
-    AskTerminalCursorShape();
+    AskTerminalCursor();
   }
 }
 

@@ -36,7 +36,7 @@ void NoteKeysRead();
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();
 
-// Asks the terminal, raw and held, for its cursor shape, so that the end gives it back;
-// waits one round trip, and no longer than a short bound for a terminal that answers
-// nothing. Keys typed meanwhile stay for the line editor.
-void AskTerminalCursorShape();
+// Asks the terminal, raw and held, for its cursor shape and colour, so that the end gives
+// them back; waits one round trip, and no longer than a short bound for a terminal that
+// answers nothing. Keys typed meanwhile stay for the line editor.
+void AskTerminalCursor();

@@ -174,6 +174,9 @@ const std::vector<Case> kCases = {
     {"Alt+Shift+P", E + "P", {kAlt}},
     {"answer cut short", E + "P1$r4", {kIgnored}},
     {"answer broken by a key", E + "P1$" + E + "[A", {kIgnored, Named(KeyName::Up)}},
+    {"cursor colour answer", E + "]12;rgb:cccc/cccc/cccc" + E + "\\", {kIgnored}},
+    {"colour answer ended by BEL, then a digit", E + "]12;rgb:0/0/0\a7", {kIgnored, Char('7')}},
+    {"Alt+]", E + "]", {kIgnored}},
     // UTF-8 back to the codes the screen shows.
     {"e acute", "\xc3\xa9", {Char(0x82)}},
     {"n tilde", "\xc3\xb1", {Char(0xA4)}},
@@ -220,9 +223,9 @@ TEST(KeyDecoder, SplitReadsDecodeAsOne) {
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {
-  const std::vector<Bytes> prefixes = {E,          E + "[", E + "[1",         E + "[1;5",
-                                       E + "O",    E + E,   E + "[[",         "\xe2",
-                                       "\xe2\x96", E + "P", E + "P1$r2 q" + E};
+  const std::vector<Bytes> prefixes = {E,          E + "[", E + "[1",          E + "[1;5",
+                                       E + "O",    E + E,   E + "[[",          "\xe2",
+                                       "\xe2\x96", E + "P", E + "P1$r2 q" + E, E + "]12;rgb:0"};
   for (const Bytes& prefix : prefixes) {
     const std::vector<std::uint8_t> bytes(prefix.begin(), prefix.end());
     EXPECT_EQ(DecodeKey(bytes, false).consumed, 0u) << prefix.size();

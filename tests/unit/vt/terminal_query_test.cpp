@@ -63,4 +63,62 @@ TEST(TerminalQuery, AnswersTakenKeysKept) {
   }
 }
 
+// The colour comes back at the end as it was reported, so only a colour passes: "rgb:"
+// and three groups of one to four hex digits, ended by ST or BEL.
+TEST(TerminalQuery, CursorColourAnswers) {
+  const std::string E = "\x1b";
+  const std::string kAttributes = E + "[?6c";
+  const struct {
+    const char* what;
+    std::vector<std::string> reads;
+    std::string colour;
+    std::string kept;
+  } cases[] = {
+      {"ended by ST",
+       {E + "]12;rgb:cccc/cccc/cccc" + E + "\\" + kAttributes},
+       "rgb:cccc/cccc/cccc",
+       ""},
+      {"ended by BEL, split",
+       {"1" + E + "]12;rgb:a", "a/b/C9\a2" + kAttributes},
+       "rgb:aa/b/C9",
+       "12"},
+      {"another colour's answer", {E + "]10;rgb:0/0/0" + E + "\\" + kAttributes}, "", ""},
+      {"a control byte inside: no answer, the bytes go to the key decoder",
+       {E + "]12;rgb:0/0/0\x18" + E + "\\" + kAttributes},
+       "",
+       E + "]12;rgb:0/0/0\x18" + E + "\\"},
+      {"not hex", {E + "]12;rgb:0/0/0;2" + E + "\\" + kAttributes}, "", ""},
+      {"too many digits", {E + "]12;rgb:00000/0/0" + E + "\\" + kAttributes}, "", ""},
+      {"two groups", {E + "]12;rgb:00/00" + E + "\\" + kAttributes}, "", ""},
+      {"a name, not rgb", {E + "]12;black" + E + "\\" + kAttributes}, "", ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const Outcome outcome = AfterReads(test.reads);
+    EXPECT_EQ(outcome.answers.cursor_colour, test.colour);
+    EXPECT_TRUE(outcome.answers.complete);
+    EXPECT_EQ(outcome.kept, test.kept);
+  }
+}
+
+// The colour is asked only where one is set, the shape wherever shapes may be sent; a
+// terminal whose cursor is drawn, or the Linux console, is asked nothing.
+TEST(TerminalQuery, QuestionPerTerminal) {
+  const std::string kShape = "\x1bP$q q\x1b\\";
+  const std::string kColour = "\x1b]12;?\x1b\\";
+  TerminalCapabilities can = XtermCapabilities();
+  EXPECT_EQ(TerminalQuestion(can), kShape + "\x1b[c");
+  SetDynamicCursorColour(can);
+  EXPECT_EQ(TerminalQuestion(can), kShape + kColour + "\x1b[c");
+  can.draws_cursor = true;
+  can.cursor_colour_set.clear();
+  EXPECT_EQ(TerminalQuestion(can), "");
+  can = XtermCapabilities();
+  can.linux_cursor_forms = true;
+  EXPECT_EQ(TerminalQuestion(can), "");
+  can = XtermCapabilities();
+  can.place_cursor = false;
+  EXPECT_EQ(TerminalQuestion(can), "");
+}
+
 }  // namespace

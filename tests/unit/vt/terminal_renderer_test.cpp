@@ -86,8 +86,8 @@ class TerminalRenderer : public ::testing::Test {
     Emulator shown = terminal_;
     // A terminal that cannot hide its cursor shows it throughout.
     if (!capabilities_.cursor_visibility) shown.cursor_visible = display.cursor_shown;
-    const std::string problem =
-        DisplayDisagreement(shown, display, setting_.utf8, top, capabilities_.colours);
+    const std::string problem = DisplayDisagreement(
+        shown, display, setting_.utf8, top, capabilities_.colours, capabilities_.draws_cursor);
     EXPECT_EQ(problem, "") << context << ", model row " << top << " on top";
   }
 
@@ -264,6 +264,37 @@ TEST_F(TerminalRenderer, CursorShapesAndVisibility) {
   }
 }
 
+// urxvt's own cursor may not show on the black screen: it stays hidden and the cursor
+// is drawn into its cell, a line in overwrite mode and a block in insert mode, in the
+// cell's colour; no shape is ever sent, and the terminal's own cursor comes back as it was.
+TEST_F(TerminalRenderer, CursorDrawnIntoItsCellWhereTheTerminalsOwnMayNotShow) {
+  Start({80, 25}, {25, 80, true, "rxvt-unicode-256color"});
+  SetForeground(7);
+  PrintText("ab", ItemEnd::Semicolon);
+  ShowCursor(CursorShape::Normal);
+  const std::string first = Flush();
+  ExpectAgreement("overwrite");
+  EXPECT_FALSE(terminal_.cursor_visible);
+  const EmulatedCell& line = terminal_.cells[0][2];
+  EXPECT_TRUE(line.underline);
+  EXPECT_EQ(line.foreground, 37);  // a black blank shows the line in the text's grey
+  SetCursorPosition(1, 2);
+  ShowCursor(CursorShape::Insert);
+  Flush();
+  ExpectAgreement("insert on a character");
+  EXPECT_TRUE(terminal_.cells[0][1].reverse);
+  EXPECT_EQ(terminal_.cells[0][1].glyph, U'b');
+  HideCursor();
+  Flush();
+  ExpectAgreement("hidden");
+  std::string restore;
+  RenderRestore(Display(), restore);
+  Feed(terminal_, restore);
+  EXPECT_EQ(terminal_.errors, "");
+  EXPECT_TRUE(terminal_.cursor_visible);
+  EXPECT_EQ((first + restore).find(" q"), std::string::npos);
+}
+
 TEST_F(TerminalRenderer, EachBellRingsWithTheNextFlushOnly) {
   Start({80, 25}, kXterm);
   Flush();
@@ -284,22 +315,29 @@ TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
   const struct {
     const char* entry;
     int reported_style;  // as the terminal answered at start; -1: no answer
+    const char* reported_colour;
     bool keypad;
     bool cursor_keys;
     bool light_cursor;  // while the dialogue runs
     int cursor_style;   // after the restore
     bool bare = false;
   } cases[] = {
-      {"xterm-256color", -1, true, true, true, 2},
-      {"xterm-256color", 4, true, true, true, 4},  // an underline cursor before the run
-      {"vt100", 5, true, true, false, 5},          // the answer says it takes the shapes
-      {"rxvt-unicode-256color", -1, true, false, false, 2},
-      {"tmux-256color", -1, true, true, true, 2},
-      {"screen", -1, true, true, false, 0},  // swallows the shapes: none sent
-      {"linux", -1, false, false, false, 0},
-      {"ansi", -1, false, false, false, 0},  // no scroll region
+      {"xterm-256color", -1, "", true, true, true, 2},
+      {"xterm-256color", 4, "", true, true, true, 4},  // an underline cursor before the run
+      // The colour the session had comes back as the terminal reported it.
+      {"st-256color", -1, "rgb:1234/5678/9abc", true, true, true, 2},
+      // It reports 1 for its configured shape, a bar included; 0 gives that back.
+      {"xterm-kitty", 1, "rgb:cccc/cccc/cccc", false, true, true, 0},
+      {"xterm-kitty", 4, "", false, true, true, 4},
+      {"vt100", 5, "", true, true, false, 5},  // the answer says it takes the shapes
+      // The cursor drawn into its cell: the terminal's own shape is never touched.
+      {"rxvt-unicode-256color", -1, "", true, false, false, 0},
+      {"tmux-256color", -1, "", true, true, true, 0},  // handed on as the outer reset
+      {"screen", -1, "", true, true, false, 0},        // swallows the shapes: none sent
+      {"linux", -1, "", false, false, false, 0},
+      {"ansi", -1, "", false, false, false, 0},  // no scroll region
       // Without scroll region and erasing: blanks written where the dialogue's were.
-      {"xterm-256color", -1, true, true, true, 2, true},
+      {"xterm-256color", -1, "", true, true, true, 2, true},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::string(test.entry) + " " + std::to_string(test.reported_style) +
@@ -308,7 +346,7 @@ TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
     SetCursorPosition(3, 1);
     PrintText("a row below the shell's line", ItemEnd::EndOfLine);
     SetCursorPosition(1, 1);
-    NoteTerminalCursorStyle(test.reported_style);
+    NoteTerminalAnswers({test.reported_style, test.reported_colour, true});
     PrintText("Press Enter", ItemEnd::Semicolon);
     ShowCursor(CursorShape::Insert);
     Flush();
@@ -317,14 +355,14 @@ TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
     EXPECT_EQ(terminal_.cursor_colour, test.light_cursor ? "rgb:aa/aa/aa" : "");
     std::string restore;
     RenderRestore(Display(), restore);
-    NoteTerminalCursorStyle(-1);
+    NoteTerminalAnswers({});
     Feed(terminal_, restore);
     EXPECT_EQ(terminal_.errors, "");
     EXPECT_FALSE(terminal_.keypad_application);
     EXPECT_FALSE(terminal_.cursor_keys_application);
     EXPECT_TRUE(terminal_.cursor_visible);
     EXPECT_EQ(terminal_.cursor_style, test.cursor_style);
-    EXPECT_EQ(terminal_.cursor_colour, "");
+    EXPECT_EQ(terminal_.cursor_colour, test.reported_colour);
     EXPECT_EQ(terminal_.linux_cursor, 0);
     EXPECT_EQ(terminal_.region_top, 1);
     EXPECT_EQ(terminal_.region_bottom, 25);
@@ -338,6 +376,7 @@ TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
       for (const EmulatedCell& cell : terminal_.cells[row - 1]) {
         ASSERT_EQ(cell.background, 49) << row;
         ASSERT_EQ(cell.foreground, 39) << row;
+        ASSERT_FALSE(cell.underline || cell.reverse) << row;
       }
     }
   }
@@ -396,6 +435,9 @@ TEST_F(TerminalRenderer, AgreesAfterEveryFlushOfRandomOperations) {
       {{80, 25}, {25, 80, false, "cons25"}},
       {{80, 25}, {25, 80, true, "xterm-256color", true}},
       {{80, 25}, {30, 100, true, "xterm-256color", true}},
+      // The cursor drawn into its cell.
+      {{80, 25}, {24, 80, true, "rxvt-unicode-256color"}},
+      {{80, 25}, {25, 80, true, "rxvt-unicode-256color", true}},
   };
   std::mt19937 random(20261231);
   const auto below = [&random](int limit) {

@@ -29,9 +29,10 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
   } cases[] = {
       {"xterm-256color", true, true, true, true, true, true, true, false,
        "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[2 q"},
+      // CSI 0 SP q, which tmux hands on as the outer terminal's own reset.
       {"tmux-256color", true, false, true, true, false, false, true, false,
-       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[2 q"},
-      // No Se, but urxvt takes the shapes: xterm's reset.
+       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[0 q"},
+      // No Se, but urxvt takes the shapes (where its cursor is not drawn): xterm's reset.
       {"rxvt-unicode-256color", true, true, true, true, true, false, true, false, "\x1b=", "\x1b>",
        "\x1b[2 q"},
       {"linux", true, true, true, true, true, false, true, true, "", "", "\x1b[?0c"},
