@@ -493,10 +493,11 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
 
 void FillTargetRow(Row& row, const DisplayMemory& display, int model_row,
                    const Geometry& geometry) {
-  row.fill(kErased);
+  row[0] = kErased;
   for (int column = 1; column <= geometry.visible_columns; ++column) {
     row[static_cast<std::size_t>(column)] = VisualOf(display.cells[model_row - 1][column - 1]);
   }
+  std::fill(row.begin() + geometry.visible_columns + 1, row.end(), kErased);
 }
 
 // What each terminal row is to show, worked out once per render, in the renderer's own
