@@ -1,8 +1,8 @@
 // The terminals whose entries say less than they do: urxvt, mlterm and kitty obey the
 // cursor shapes without listing Ss; st and kitty take a cursor colour without Cs and Cr,
 // st in its own form; urxvt, mlterm and alacritty get the cursor drawn into its cell
-// (and the shapes only under NO_COLOR); tmux and kitty have a shape reset of their own. Each is recognised by its TERM or by the variable it
-// sets for programs to find it.
+// (and the shapes only under NO_COLOR); tmux and kitty have a shape reset of their own.
+// Each is recognised by its TERM or by the variable it sets for programs to find it.
 #include <string_view>
 
 #include "platform/environment.hpp"
