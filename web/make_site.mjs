@@ -13,14 +13,20 @@ const [sourceDir, xtermDir, siteDir, version] = process.argv.slice(2);
 const webDir = join(sourceDir, 'web');
 const kSourceArchive = 'zephorin-source.tar.xz';
 
+// The PNG icons are icon.svg drawn once with ImageMagick, the maskable one inside the
+// safe circle: convert -background none -density 768 icon.svg -resize 512x512 -depth 8
+// -strip icon-512.png (192 likewise), and -resize 360x360 -background black -gravity center
+// -extent 512x512 for icon-maskable-512.png.
 const kCopied = [
   [webDir, 'page.js'], [webDir, 'page.css'], [webDir, 'manifest.webmanifest'],
-  [webDir, 'icon.svg'], [join(xtermDir, 'lib'), 'xterm.js'], [join(xtermDir, 'css'), 'xterm.css'],
+  [webDir, 'icon.svg'], [webDir, 'icon-192.png'], [webDir, 'icon-512.png'],
+  [webDir, 'icon-maskable-512.png'], [join(xtermDir, 'css'), 'xterm.css'],
   [sourceDir, 'LICENSE'], [xtermDir, 'LICENSE', 'xterm-LICENSE'],
 ];
 // What the service worker stores: the page and everything it loads, not the archive.
 const kStored = ['index.html', 'page.js', 'page.css', 'xterm.js', 'xterm.css', 'zephorin.js',
-  'zephorin.wasm', 'manifest.webmanifest', 'icon.svg'];
+  'zephorin.wasm', 'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png',
+  'icon-maskable-512.png'];
 
 function escapeHtml(text) {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -59,6 +65,9 @@ function writeSourceArchive() {
 }
 
 for (const [dir, file, name = file] of kCopied) copyFileSync(join(dir, file), join(siteDir, name));
+// The site ships no source map, so xterm.js names none (a browser's tools would ask for it).
+const xterm = readFileSync(join(xtermDir, 'lib', 'xterm.js'), 'utf8');
+writeFileSync(join(siteDir, 'xterm.js'), xterm.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, '\n'));
 const sourceLink = writeSourceArchive()
   ? `<a href="${kSourceArchive}" download>Source code</a>` : '';
 const page = readFileSync(join(webDir, 'index.html'), 'utf8')

@@ -21,7 +21,9 @@ const kRunningText = kTouch
   ? 'Tap the screen for the keyboard; the keys above give what it lacks.'
   : 'Ctrl+C breaks the run, or copies a selection; Ctrl+V pastes; Ctrl+T shows the key labels.';
 const kEndedText = 'The program has ended. Press any key to run it again.';
-const kAwayText = 'Keys do not reach the screen now: click anywhere on the page to type again.';
+const kAwayText = kTouch
+  ? 'Keys do not reach the screen now: tap the screen to type again.'
+  : 'Keys do not reach the screen now: Tab or Shift+Tab leads back to it.';
 
 const screenArea = document.getElementById('screen-area');
 const statusLine = document.getElementById('status');
@@ -32,6 +34,11 @@ const terminal = new Terminal({
   screenReaderMode: true,
 });
 terminal.open(document.getElementById('screen'));
+terminal.textarea.setAttribute('aria-describedby', 'screen-description');
+// The page tells what the screen shows row by row (below); the terminal's own live region
+// would run the rows together and repeat them.
+terminal.element.querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
+terminal.element.querySelector('.live-region')?.setAttribute('aria-live', 'off');
 
 const pageState = { ended: false, focused: false };
 
@@ -119,7 +126,7 @@ document.addEventListener('click', (event) => {
   terminal.focus();
 });
 
-// Keys the program makes no use of stay the browser's: plain function keys (reload,
+// Keys the program makes no use of stay the browser's: plain function keys but F6 (reload,
 // full screen, developer tools), Ctrl+Shift with a letter, Ctrl with the digits that
 // switch tabs or reset the zoom, Ctrl+= (zoom), Alt with keys that are not a letter,
 // a top-row digit, minus, equals or a function key (history), and the system key.
@@ -181,7 +188,21 @@ terminal.element.addEventListener('input', (event) => {
   keyBytesTyped(bytes);
 }, true);
 
+// The program has no use for the function keys; F6, the browser's key for the next part of
+// the window, leaves the screen for the page's controls.
+const helpOpen = document.getElementById('help-open');
+
+function leavesScreen(event) {
+  return event.code === 'F6' && !event.ctrlKey && !event.altKey && !event.shiftKey &&
+    !event.metaKey;
+}
+
 terminal.attachCustomKeyEventHandler((event) => {
+  if (leavesScreen(event)) {
+    event.preventDefault();
+    if (event.type === 'keydown') helpOpen.focus();
+    return false;
+  }
   if (event.type === 'keyup') textInput.keyDown = 'none';
   if (event.type === 'keydown') {
     textInput.keyDown = event.keyCode === kSoftKeyboardKey ? 'soft' : 'key';
@@ -240,7 +261,7 @@ terminal.element.addEventListener('dblclick', async () => {
 });
 
 const help = document.getElementById('help');
-document.getElementById('help-open').addEventListener('click', () => help.showModal());
+helpOpen.addEventListener('click', () => help.showModal());
 help.addEventListener('close', () => terminal.focus());
 
 const audio = { context: null };
@@ -274,20 +295,83 @@ function keyBytesTyped(data) {
     return;
   }
   keys.bytes.push(...encoder.encode(data));
+  if (data.includes('\r')) reader.entered = true;
   wakeWaiter();
 }
 terminal.onData(keyBytesTyped);
 
+// What a screen reader hears: whenever the program waits for a key, the rows that came
+// since it last waited, each as a paragraph of its own. The row being typed on is the
+// reader's own echo of the keys, heard once its prompt has been, until Enter ends it.
+const reader = {
+  element: document.getElementById('reader'), heard: [], cursor: 0, scrolls: 0, entered: false,
+};
+
+// Rows scrolled since the last wait: by line feeds at the bottom and by the scroll sequence.
+terminal.onScroll(() => { reader.scrolls += 1; });
+terminal.parser.registerCsiHandler({ final: 'S' }, (params) => {
+  reader.scrolls += params[0] || 1;
+  return false;
+});
+
+function forgetHeard() {
+  Object.assign(reader, { heard: [], cursor: 0, scrolls: 0, entered: false });
+}
+
+function visibleRows() {
+  const buffer = terminal.buffer.active;
+  return Array.from({ length: terminal.rows },
+    (_, row) => buffer.getLine(buffer.viewportY + row).translateToString(true).trim());
+}
+
+// The program may draw a scroll in place, where that rewrites fewer rows: an entry ended
+// with the cursor no lower than before has scrolled all the same, by as many rows as
+// bring the most of what was heard back into place.
+function rowsScrolled(rows, cursor) {
+  if (reader.scrolls > 0 || !reader.entered || cursor > reader.cursor) return reader.scrolls;
+  let best = { shift: 0, matches: -1 };
+  for (let shift = 1; shift < rows.length; ++shift) {
+    const matches = rows.filter((row, index) => row !== '' && row === reader.heard[index + shift])
+      .length;
+    if (matches > best.matches) best = { shift, matches };
+  }
+  return best.shift;
+}
+
+function announceRows() {
+  const rows = visibleRows();
+  const cursor = terminal.buffer.active.cursorY;
+  const heard = reader.heard.slice(rowsScrolled(rows, cursor));
+  const typing = !reader.entered;
+  const news = rows.filter((row, index) => row !== '' && row !== heard[index] &&
+    !(typing && index === cursor && heard[index]));
+  Object.assign(reader, { heard: rows, cursor, scrolls: 0, entered: false });
+  if (news.length === 0) return;
+  reader.element.replaceChildren(...news.map((row) => {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = row;
+    return paragraph;
+  }));
+}
+
+// Once the terminal shows all it got, at a wait without a time limit or the end of a run.
+function announceAtRest() {
+  if (output.pending > 0 || keys.bytes.length > 0) return;
+  if (pageState.ended || keys.waiter?.timer === null) announceRows();
+}
+
 const program = {
   terminalWrite: (bytes) => {
-    // The first write is the whole first screen: the load time's end.
-    if (performance.getEntriesByName('first-screen').length === 0) {
-      performance.mark('first-screen');
-    }
     output.pending += 1;
     terminal.write(bytes, () => {
       output.pending -= 1;
+      // The first write is the whole first screen, its prompt included: the load's end.
+      if (performance.getEntriesByName('first-screen').length === 0) {
+        performance.mark('first-screen');
+        keepSite();
+      }
       keepCursorInView();
+      announceAtRest();
     });
   },
   readKeyBytes: (capacity, timeout) => new Promise((resolve) => {
@@ -299,12 +383,14 @@ const program = {
       }, timeout);
     }
     wakeWaiter();
+    announceAtRest();
   }),
   keyBytesWaiting: () => keys.bytes.length > 0,
   discardKeyBytes: () => { keys.bytes.length = 0; },
   programEnded: () => {
     pageState.ended = true;
     showStatus();
+    announceAtRest();
   },
 };
 
@@ -323,6 +409,14 @@ function fileFault() {
     'and open http://localhost:8000/ instead.');
 }
 
+// Each style sheet sets something the page shows without fail: the terminal's hides its
+// text area, the page's lays out the body.
+function styleSheetMissing() {
+  if (getComputedStyle(terminal.textarea).opacity !== '0') return 'xterm.css';
+  if (getComputedStyle(document.body).display !== 'flex') return 'page.css';
+  return null;
+}
+
 // Compiled once, so that every run after the first needs no network. Read whole, so
 // that a server that names the type wrongly serves it too.
 async function compileProgram() {
@@ -333,6 +427,12 @@ async function compileProgram() {
   }
   if (typeof createZephorin !== 'function') {
     return loadFault("The page's file zephorin.js did not load.", 'Reload the page.');
+  }
+  // A style sheet answered with something else (a server's error page) fires no error.
+  const styleless = styleSheetMissing();
+  if (styleless) {
+    return loadFault(`The page's file ${styleless} did not load as a style sheet.`,
+                     'Check the connection and reload the page.');
   }
   let response;
   try {
@@ -359,12 +459,23 @@ const compiledProgram = compileProgram();
 const query = new URLSearchParams(location.search);
 const kQueryVariables = ['NO87', 'NO_COLOR'];
 
+// The browser keeps an undo history of every line typed into the terminal's text area, with
+// the nodes of each; the text area put back in its place forgets it.
+function forgetTypedLines() {
+  const textarea = terminal.textarea;
+  const focused = document.activeElement === textarea;
+  textarea.parentNode.insertBefore(textarea, textarea.nextSibling);
+  if (focused) terminal.focus();
+}
+
 async function startRun() {
   keys.bytes.length = 0;
   pageState.ended = false;
   const compiled = await compiledProgram;
   if (compiled === null) return;
   terminal.reset();
+  forgetTypedLines();
+  forgetHeard();
   showStatus();
   createZephorin({
     ...program,
@@ -384,10 +495,21 @@ async function startRun() {
   });
 }
 
-if (location.protocol !== 'file:') {
-  navigator.serviceWorker?.register('service_worker.js').catch((error) => {
+// A new site's worker takes over from the one that served this visit: the page says so and
+// loads the new site on one press. Registered after the first screen, so that storing the
+// site does not share a slow network with the first load.
+function keepSite() {
+  const serviceWorker = navigator.serviceWorker;
+  if (location.protocol === 'file:' || !serviceWorker) return;
+  const served = serviceWorker.controller !== null;
+  serviceWorker.addEventListener('controllerchange', () => {
+    if (served) document.getElementById('update-offer').hidden = false;
+  });
+  serviceWorker.register('service_worker.js').catch((error) => {
     console.warn(`the page will need the network on every visit: ${error.message}`);
   });
 }
+document.getElementById('update-reload').addEventListener('click', () => location.reload());
+
 terminal.focus();
 startRun();

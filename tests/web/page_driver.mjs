@@ -4,6 +4,7 @@ import { readFile, stat } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { extname, join, resolve, sep } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const puppeteer = require('puppeteer-core');
@@ -28,15 +29,26 @@ export const kPhone = {
     'Chrome/120.0 Mobile Safari/537.36',
 };
 
-// A page that fails the test on any script error and on any request off the site; on a
-// phone when device is kPhone.
+// The same phone with its soft keyboard open, and a smaller one.
+export const kPhoneWithKeyboard = {
+  ...kPhone, viewport: { ...kPhone.viewport, height: 470 },
+};
+export const kSmallPhone = { ...kPhone, viewport: { ...kPhone.viewport, width: 320, height: 568 } };
+// A desktop window at 400 % zoom: 1280 by 720 pixels are 320 by 180 CSS pixels.
+export const kZoom400 = { viewport: { width: 320, height: 180, deviceScaleFactor: 4 } };
+
+// A page that fails the test on any script error, any request off the site and any
+// request the site does not answer; on a phone or at a zoom when device says so.
 export async function openPage(browser, url, device = null) {
   const page = await browser.newPage();
-  if (device) await page.emulate(device);
-  else await page.setViewport({ width: 1024, height: 640 });
+  if (device?.userAgent) await page.emulate(device);
+  else await page.setViewport(device?.viewport ?? { width: 1024, height: 640 });
   const origin = new URL(url).origin;
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`);
+  });
   page.on('request', (request) => {
     if (!request.url().startsWith(origin) && !request.url().startsWith('data:')) {
       problems.push(`request off the site: ${request.url()}`);
@@ -132,12 +144,16 @@ export async function softKeyboardType(page, text, gap) {
 
 const kContentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
-  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
+// Compressed by servers that compress, as common static hosts do: text and the program.
+const kCompressed = new Set(['.html', '.js', '.css', '.svg', '.wasm', '.webmanifest']);
+
 // A folder served as the site is, on a free port of the loopback; its files are read
-// at every request, so that what is put there later is served from then on.
-export async function serveFolder(folder) {
+// at every request, so that what is put there later is served from then on. With
+// compress, a browser that takes gzip gets it.
+export async function serveFolder(folder, { compress = false } = {}) {
   const root = resolve(folder);
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
@@ -149,11 +165,15 @@ export async function serveFolder(folder) {
       readFile(file, (error, bytes) => {
         if (error) return refuse(404);
         // A date, as file servers send, lets the browser keep the file in its own cache.
-        response.writeHead(200, {
+        const headers = {
           'Content-Type': kContentTypes[extname(file)] ?? 'application/octet-stream',
           'Last-Modified': facts.mtime.toUTCString(),
-        });
-        response.end(bytes);
+        };
+        const gzip = compress && kCompressed.has(extname(file)) &&
+          /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
+        if (gzip) Object.assign(headers, { 'Content-Encoding': 'gzip', Vary: 'Accept-Encoding' });
+        response.writeHead(200, headers);
+        response.end(gzip ? gzipSync(bytes) : bytes);
       });
     });
   });

@@ -1,8 +1,9 @@
 // The page in a real browser: whole dialogues typed on the page's keyboard, the keys
-// of the line editor, the break, NO87 as a query parameter, random entries against the
-// native program; the page's faults, copy and paste, a phone's keys and soft keyboard,
-// what a screen reader and axe-core find, a reload without the network, and a site
-// built anew taking the stored one's place. Needs ZEPHORIN_PAGE_URL (the site served),
+// of the line editor, the break, NO87 and NO_COLOR, random entries against the native
+// program; the page's faults, copy and paste, a phone's keys and soft keyboard, small
+// windows and 400 % zoom, what a screen reader hears and axe-core finds, the way out of
+// the screen by keyboard, the load's order and what the site holds, a reload without the
+// network, and a site built anew offered on the next visit. Needs ZEPHORIN_PAGE_URL (the site served),
 // ZEPHORIN_SITE (its folder), ZEPHORIN_NATIVE (the native binary) and
 // ZEPHORIN_ARTIFACTS (where the screenshots go).
 import assert from 'node:assert/strict';
@@ -17,8 +18,9 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  cellColour, kPhone, launchBrowser, openPage, pressKeys, screenRows, serveFolder,
-  softKeyboardType, statusText, waitForEnd, waitForIdle, waitForRows,
+  cellColour, kPhone, kPhoneWithKeyboard, kSmallPhone, kZoom400, launchBrowser, openPage,
+  pressKeys, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd, waitForIdle,
+  waitForRows,
 } from './page_driver.mjs';
 
 const pageUrl = process.env.ZEPHORIN_PAGE_URL;
@@ -343,6 +345,17 @@ describe('a page that cannot run the program says why', () => {
     { what: 'a script error',
       act: (page) => page.addScriptTag({ content: "throw new Error('a test fault');" }),
       says: /hit an error: .*a test fault/ },
+    { what: "the terminal's style sheet missing", file: 'xterm.css', answer: { status: 404 },
+      says: /file xterm\.css did not load/ },
+    { what: "the terminal's style sheet answered with a web page", file: 'xterm.css',
+      answer: { status: 200, contentType: 'text/html', body: '<p>moved</p>' },
+      says: /file xterm\.css did not load/ },
+    { what: "the page's style sheet missing", file: 'page.css', answer: { status: 404 },
+      says: /file page\.css did not load/ },
+    { what: 'the terminal missing', file: 'xterm.js', answer: { status: 404 },
+      says: /file xterm\.js did not load/ },
+    { what: "the page's script missing", file: 'page.js', answer: { status: 404 },
+      says: /file page\.js did not load/ },
   ];
 
   for (const { what, url = () => pageUrl, file, answer, prepare, act, says } of kCases) {
@@ -477,6 +490,73 @@ describe('on a phone', () => {
   }
 });
 
+describe('small windows', () => {
+  // A sideways swipe or wheel over the page's heading must not move the page.
+  async function scrollsSideways(page) {
+    await page.mouse.move(20, 10);
+    await page.mouse.wheel({ deltaX: 300 });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return page.evaluate(() => scrollX);
+  }
+
+  for (const [size, device] of [['390 by 470', kPhoneWithKeyboard], ['320 by 568', kSmallPhone]]) {
+    test(`a ${size} phone (soft keyboard open): each touch key whole and 24 px or more`,
+      async () => {
+        const page = await freshPage('', device);
+        await page.screenshot({ path: join(artifacts, `phone-${size.replace(/ /g, '-')}.png`) });
+        const keys = await page.$$eval('#touch-keys button', (buttons) => buttons.map((button) => {
+          const { width, height } = button.getBoundingClientRect();
+          return { label: button.textContent, width, height,
+            cut: button.scrollWidth > button.clientWidth };
+        }));
+        assert.equal(keys.length, 12);
+        for (const key of keys) {
+          assert.ok(key.width >= 24 && key.height >= 24 && !key.cut, JSON.stringify(key));
+        }
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth),
+          device.viewport.width);
+        assert.equal(await scrollsSideways(page), 0);
+        await page.tap('#touch-keys [data-key="ctrl-c"]');
+        await waitForRows(page, (rows) => rows.includes(kReturnPrompt),
+          'the break from the touch key');
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+  }
+
+  test('at 400 % zoom the screen keeps its rows, scrolls into view and runs a dialogue',
+    async () => {
+      const page = await freshPage('', kZoom400);
+      await page.screenshot({ path: join(artifacts, 'zoom-400.png') });
+      const area = () => page.evaluate(() => {
+        const { top, bottom, height } = screenArea.getBoundingClientRect();
+        const row = terminal.element.querySelector('.xterm-screen').offsetHeight / 25;
+        return { height, row, shown: Math.min(bottom, innerHeight) - Math.max(top, 0) };
+      });
+      const before = await area();
+      assert.ok(before.height >= 10 * before.row, JSON.stringify(before));
+      // The wheel over the heading scrolls the page down to the screen.
+      await page.mouse.move(20, 10);
+      await page.mouse.wheel({ deltaY: 1000 });
+      await page.waitForFunction(() => scrollY > 0);
+      const scrolled = await area();
+      assert.ok(scrolled.shown >= 0.6 * 180, JSON.stringify(scrolled));
+      // Typing keeps the row typed on in the window (its box to the nearest pixel).
+      await pressKeys(page, ['45']);
+      await waitForIdle(page);
+      const cursor = await page.evaluate(() => {
+        const { top, bottom } = terminal.textarea.getBoundingClientRect();
+        return { top: Math.round(top), bottom: Math.round(bottom) };
+      });
+      assert.ok(cursor.top >= 0 && cursor.bottom <= 180, JSON.stringify(cursor));
+      assert.equal(await degreesEntry(page), `${kDegrees}45`);
+      await page.screenshot({ path: join(artifacts, 'zoom-400-typed.png') });
+      assert.equal(await scrollsSideways(page), 0);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+});
+
 describe('a screen reader and the keyboard', () => {
   async function seriousViolations(page) {
     await page.addScriptTag({ path: axeScript });
@@ -496,34 +576,117 @@ describe('a screen reader and the keyboard', () => {
     await phone.close();
   });
 
-  test('the prompts, the entry, the refusal and the result are read out', async () => {
-    const page = await freshPage();
-    await pressKeys(page, ['x', ['Enter'], '100', ['Enter'], '30', ['Enter'], '15.5', ['Enter']]);
-    await waitForRows(page, (rows) => rows[23] === kClosing, 'the closing prompt');
-    await waitForIdle(page);
-    // The rows that assistive technology reads follow the screen within a second.
-    const kRead = [`${kDegrees}x`, kRedoFromStart, `${kMinutes}30`,
-      resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing].map((text) => text.trim());
-    let missing;
-    for (let tries = 0; tries < 30; ++tries) {
-      const read = JSON.stringify(await page.accessibility.snapshot());
-      missing = kRead.filter((text) => !read.includes(text));
-      if (missing.length === 0) break;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    assert.deepEqual(missing, []);
-    await page.close();
-  });
+  test('each row is heard apart, each prompt once the program waits at it, nothing twice',
+    async () => {
+      const page = await freshPage();
+      await waitForIdle(page);
+      const trim = (texts) => texts.map((text) => text.trim());
+      assert.deepEqual(await page.$$eval('#reader p', (rows) => rows.map((row) => row.textContent)),
+        trim([kTitle, kEntryHeading, kDegrees]));
+      await page.evaluate(() => {
+        window.heard = [];
+        const reader = document.getElementById('reader');
+        new MutationObserver(() => heard.push(Array.from(reader.children, (row) => row.textContent)))
+          .observe(reader, { childList: true });
+      });
+      for (const entry of ['x', '100', '30', '15.5']) {
+        await pressKeys(page, [entry]);
+        await waitForIdle(page);
+        await pressKeys(page, [['Enter']]);
+        await waitForIdle(page);
+      }
+      assert.deepEqual(await page.evaluate(() => heard), [
+        [kRedoFromStart, kDegrees.trim()], [kMinutes.trim()], [kSeconds.trim()],
+        trim([kResultHeading, resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing]),
+      ]);
 
-  test('the focus leaves the screen with a sign, and a click on the margin brings it back', async () => {
+      // In the accessibility tree: the screen's rows one by one (the terminal updates them
+      // within a second), and no live region but the page's own, its rows apart.
+      const text = (node) => (node.role === 'StaticText'
+        ? node.name : (node.children ?? []).map(text).join(''));
+      let nodes;
+      let rows;
+      for (let tries = 0; tries < 30; ++tries) {
+        const tree = await page.accessibility.snapshot({ interestingOnly: false });
+        nodes = [];
+        (function walk(node) { nodes.push(node); node.children?.forEach(walk); })(tree);
+        rows = nodes.filter((node) => node.role === 'listitem').map((node) => text(node).trim());
+        if (rows.includes(kClosing.trim())) break;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.deepEqual(rows.filter((row) => row !== ''), trim([kTitle, kEntryHeading,
+        `${kDegrees}x`, kRedoFromStart, `${kDegrees}100`, `${kMinutes}30`,
+        `${kSeconds}15.5`, kResultHeading, resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing]));
+      const session = await page.createCDPSession();
+      const { nodes: axNodes } = await session.send('Accessibility.getFullAXTree');
+      const live = axNodes.filter((node) => !node.ignored && node.properties?.some((property) =>
+        property.name === 'live' && property.value.value !== 'off'));
+      // The rows, the status line and the offer of a new version.
+      assert.deepEqual(live.map((node) => node.role.value).sort(), ['log', 'status', 'status']);
+      const log = nodes.find((node) => node.role === 'log');
+      assert.deepEqual(log.children.map((node) => node.role), ['paragraph', 'paragraph', 'paragraph']);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+
+  test('a dozen refusals, the screen scrolling: each refusal heard once with its prompt',
+    async () => {
+      const page = await freshPage();
+      await waitForIdle(page);
+      await page.evaluate(() => {
+        window.heard = [];
+        const reader = document.getElementById('reader');
+        new MutationObserver(() => heard.push(Array.from(reader.children, (row) => row.textContent)))
+          .observe(reader, { childList: true });
+      });
+      for (let entry = 0; entry < 12; ++entry) {
+        await pressKeys(page, ['x']);
+        await waitForIdle(page);
+        await pressKeys(page, [['Enter']]);
+        await waitForIdle(page);
+      }
+      assert.equal((await screenRows(page)).includes(kTitle), false, 'the screen did not scroll');
+      assert.deepEqual(await page.evaluate(() => heard),
+        Array(12).fill([kRedoFromStart, kDegrees.trim()]));
+      await page.close();
+    });
+
+  test('F6 leaves the screen for the controls, Tab comes back, and the page says so', async () => {
     const page = await freshPage();
+    const focused = () => page.evaluate(() => (document.activeElement === terminal.textarea
+      ? 'screen' : document.activeElement.id || document.activeElement.tagName));
+    await pressKeys(page, ['5', ['F6']]);
+    assert.equal(await focused(), 'help-open');
+    const away = await statusText(page);
+    assert.match(away, /Tab/);
+    assert.doesNotMatch(away, /click/i);
+    await pressKeys(page, [['Shift', 'Tab']]);
+    assert.equal(await focused(), 'screen');
+    // Past the page's last control Tab comes round to the screen.
+    await pressKeys(page, [['F6']]);
+    const passed = [];
+    while (passed.length < 8 && await focused() !== 'screen') {
+      passed.push(await focused());
+      await pressKeys(page, [['Tab']]);
+    }
+    assert.equal(await focused(), 'screen', `focus went through ${passed}`);
+    // F6 reached neither the program nor its bell.
+    await pressKeys(page, ['7']);
+    assert.equal(await degreesEntry(page), `${kDegrees}57`);
+    assert.equal(await page.evaluate(() => window.bells), 0);
+
+    const session = await page.createCDPSession();
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    const screen = nodes.find((node) => node.role?.value === 'textbox' && !node.ignored);
+    assert.match(screen.description?.value ?? '', /F6 moves to the page's controls/);
+    assert.match(await page.$eval('#help', (element) => element.textContent),
+      /F6 moves the focus from the screen to the page's\s+controls/);
+
+    // A click on the margin brings the keys back as well.
     await page.evaluate(() => terminal.blur());
-    assert.match(await statusText(page), /click anywhere on the page/);
     await page.mouse.click(5, 5);
-    assert.equal(await page.evaluate(() => document.activeElement === terminal.textarea), true);
-    await pressKeys(page, ['3']);
-    assert.equal(await degreesEntry(page), `${kDegrees}3`);
-    assert.doesNotMatch(await statusText(page), /click anywhere/);
+    assert.equal(await focused(), 'screen');
+    assert.deepEqual(page.problems, []);
     await page.close();
   });
 
@@ -538,6 +701,101 @@ describe('a screen reader and the keyboard', () => {
       .map((line) => line.slice(1, -1).split('|').map((cell) => cell.trim().replace(/`/g, '')));
     assert.ok(written.length > 10);
     assert.deepEqual(shown, written);
+    await page.close();
+  });
+});
+
+describe('the load and what the site holds', () => {
+  test('no script holds up the first paint, the program comes beside the scripts, and ' +
+    'storing the site waits for the first screen', async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.setViewport({ width: 1024, height: 640 });
+      await page.setRequestInterception(true);
+      const held = new Map();
+      const requested = [];
+      page.on('request', (request) => {
+        const file = new URL(request.url()).pathname.split('/').pop();
+        requested.push(file);
+        if (file === 'xterm.js' || file === 'zephorin.wasm') held.set(file, request);
+        else request.continue();
+      });
+      const until = async (what, check) => {
+        const deadline = Date.now() + 10000;
+        while (!check()) {
+          if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+      };
+      const loaded = page.goto(pageUrl, { waitUntil: 'load' });
+      await until('the requests for the terminal and the program',
+        () => held.has('xterm.js') && held.has('zephorin.wasm'));
+      await page.waitForFunction(
+        () => performance.getEntriesByName('first-contentful-paint').length > 0);
+      held.get('xterm.js').continue();
+      await page.waitForFunction(() => typeof keepSite === 'function');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.ok(!requested.includes('service_worker.js'), `requested: ${requested}`);
+      held.get('zephorin.wasm').continue();
+      await loaded;
+      await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      assert.equal(requested.filter((file) => file === 'zephorin.wasm').length, 1,
+        `requested: ${requested}`);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('PNG icons, a dark colour scheme, and no file named that the site lacks', async () => {
+    const page = await freshPage();
+    const icons = await page.evaluate(async () => {
+      const manifest = await (await fetch('manifest.webmanifest')).json();
+      return Promise.all(manifest.icons.filter((icon) => icon.type === 'image/png')
+        .map(async (icon) => {
+          const image = await createImageBitmap(await (await fetch(icon.src)).blob());
+          return `${icon.sizes} ${icon.purpose}: ${image.width}x${image.height}`;
+        }));
+    });
+    assert.deepEqual(icons.sort(), ['192x192 any: 192x192', '512x512 any: 512x512',
+      '512x512 maskable: 512x512']);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement)
+      .colorScheme), 'dark');
+    assert.equal(await page.$eval('meta[name="color-scheme"]', (meta) => meta.content), 'dark');
+    // A browser's tools ask for the source maps that the scripts and style sheets name.
+    for (const file of readdirSync(siteDir).filter((name) => /\.(js|css)$/.test(name))) {
+      for (const [, named] of readFileSync(join(siteDir, file), 'utf8')
+        .matchAll(/sourceMappingURL=(\S+)/g)) {
+        assert.ok(readdirSync(siteDir).includes(named), `${file} names ${named}`);
+      }
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a hundred dialogues run again and again leave no nodes behind', async () => {
+    const page = await freshPage();
+    const session = await page.createCDPSession();
+    const nodes = async () => {
+      for (let collections = 0; collections < 3; ++collections) {
+        await session.send('HeapProfiler.collectGarbage');
+      }
+      return (await session.send('Memory.getDOMCounters')).nodes;
+    };
+    const before = await nodes();
+    for (let dialogue = 0; dialogue < 100; ++dialogue) {
+      await pressKeys(page, ['1\r2\r3\r']);
+      await waitForIdle(page);
+      await pressKeys(page, [['Enter']]);
+      await waitForEnd(page);
+      await pressKeys(page, [' ']);
+      await waitForIdle(page);
+    }
+    const after = await nodes();
+    // Some text of the status line and the rows may be waiting for the next collection.
+    assert.ok(after - before < 20, `${before} nodes before, ${after} after`);
+    assert.deepEqual(page.problems, []);
     await page.close();
   });
 });
@@ -558,7 +816,7 @@ describe('without the network', () => {
     await page.close();
   });
 
-  test('a site built anew replaces the stored one from the next visit on', async () => {
+  test('the visit after the site is built anew offers it at once, on one press', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'zephorin-site-'));
     cpSync(siteDir, folder, { recursive: true });
     // Files a day old, as on a server: the browser's own cache then takes them as fresh.
@@ -575,14 +833,18 @@ describe('without the network', () => {
       const made = spawnSync('node', [join(sourceDir, 'web/make_site.mjs'), sourceDir,
         join(sourceDir, 'web/node_modules/@xterm/xterm'), folder, 'next'], { encoding: 'utf8' });
       assert.equal(made.status, 0, made.stderr);
-      // This visit still runs the stored site, and the browser finds the new one.
+      // The next visit finds the new site and says so, or runs it already.
       await page.reload({ waitUntil: 'load' });
-      const deadline = Date.now() + 10000;
-      let stores = [oldStore];
-      while (stores.includes(oldStore) && Date.now() < deadline) {
-        await new Promise((done) => setTimeout(done, 100));
-        stores = await page.evaluate(() => caches.keys());
+      const version = () => page.$eval('#version', (element) => element.textContent);
+      await page.waitForFunction(() => !document.getElementById('update-offer').hidden ||
+        document.getElementById('version').textContent.endsWith('next'), { timeout: 10000 });
+      if (await version() !== 'zephorin next') {
+        await page.screenshot({ path: join(artifacts, 'new-version.png') });
+        await Promise.all([page.waitForNavigation({ waitUntil: 'load' }),
+          page.click('#update-reload')]);
       }
+      assert.equal(await version(), 'zephorin next');
+      const stores = await page.evaluate(() => caches.keys());
       assert.equal(stores.length, 1, `the stores: ${stores}`);
       assert.notEqual(stores[0], oldStore);
       // From the next visit on the new site runs, without the network too.
