@@ -84,10 +84,6 @@ int CodeOfGlyph(char32_t point) {
   return -1;
 }
 
-bool GlyphIsBlank(std::uint8_t code) {
-  return code == 0 || code == 32 || code == 255;
-}
-
 char16_t GlyphPoint(std::uint8_t code) {
   return GlyphIsBlank(code) ? u' ' : kCodePoints[code];
 }

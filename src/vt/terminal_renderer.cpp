@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "display/glyphs.hpp"
 #include "vt/vt_terminal.hpp"
@@ -21,6 +23,8 @@ struct Visual {
   DrawnCursor cursor = DrawnCursor::None;
   bool operator==(const Visual&) const = default;
 };
+// Rows of them are compared as bytes (SameCells).
+static_assert(std::has_unique_object_representations_v<Visual>);
 // A cell in the terminal's own colours, as clearing leaves it: no cell of the model
 // looks so, since blanks show as code 32 in their background, black included.
 constexpr Visual kErased = {0, 0};
@@ -77,6 +81,7 @@ struct RendererState {
   bool drawn = false;
   Geometry geometry = {};
   Rows shown = {};
+  Rows targets = {};                  // what each row is to show, worked out afresh at each render
   int region_bottom = 0;              // as last sent
   int scrolls = 0;                    // of the text area, not sent yet
   std::uint32_t display_scrolls = 0;  // the display memory's counts at the last render
@@ -146,6 +151,15 @@ void AppendCsi(std::string& out, int parameter, char final_byte) {
   out += "\x1b[";
   if (parameter != 1) AppendNumber(out, parameter);
   out += final_byte;
+}
+
+// The length of what AppendCsi appends for a positive parameter.
+std::size_t CsiLength(int parameter) {
+  std::size_t digits = 0;
+  if (parameter != 1) {
+    for (; parameter > 0; parameter /= 10) ++digits;
+  }
+  return 3 + digits;
 }
 
 // A line feed only moves down: never on the bottom of the scroll region, where it
@@ -409,6 +423,13 @@ RowPlan PlanRow(const Writer& start, const Row& shown, const Row& target, int ro
   return plan;
 }
 
+// Every row is compared at every flush, where a key changes one: as bytes, which is
+// several times quicker than cell by cell.
+bool SameCells(const Row& shown, const Row& target, const Geometry& geometry) {
+  return std::memcmp(shown.data() + 1, target.data() + 1,
+                     static_cast<std::size_t>(geometry.visible_columns) * sizeof(Visual)) == 0;
+}
+
 // An insertion pushes cells past the model's last column; on a wider terminal they
 // would stay visible there, so it is only used when they are blank.
 bool InsertionKeepsRightEdge(const Row& shown, int count, const Geometry& geometry) {
@@ -426,23 +447,30 @@ bool InsertionKeepsRightEdge(const Row& shown, int count, const Geometry& geomet
 void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cursor,
              const Geometry& geometry) {
   Row& shown = renderer.shown[static_cast<std::size_t>(row)];
+  if (SameCells(shown, target, geometry)) return;
   const int columns = geometry.visible_columns;
   int first = 1;
-  while (first <= columns &&
-         shown[static_cast<std::size_t>(first)] == target[static_cast<std::size_t>(first)]) {
+  while (shown[static_cast<std::size_t>(first)] == target[static_cast<std::size_t>(first)]) {
     ++first;
   }
-  if (first > columns) return;
-  RowPlan best = PlanRow(writer, shown, target, row, Shift::None, 0, 0, Tail::Written, geometry);
   const auto cost = [&](const RowPlan& plan) {
     return plan.writer.out.size() +
            MoveSequence(plan.writer.cursor, final_cursor.row, final_cursor.column, geometry).size();
   };
+  RowPlan best = PlanRow(writer, shown, target, row, Shift::None, 0, 0, Tail::Written, geometry);
+  std::size_t best_cost = cost(best);
   const auto consider = [&](Shift shift, int count) {
     for (const Tail tail : {Tail::Written, Tail::EraseLine, Tail::EraseCharacters}) {
       if (shift == Shift::None && tail == Tail::Written) continue;
+      // A shift's plan holds its sequence: where that alone costs what the best does, the
+      // plan cannot be cheaper (a typed key is one byte, and tries no shift at all).
+      if (shift != Shift::None && CsiLength(count) >= best_cost) return;
       RowPlan plan = PlanRow(writer, shown, target, row, shift, first, count, tail, geometry);
-      if (cost(plan) < cost(best)) best = std::move(plan);
+      const std::size_t plan_cost = cost(plan);
+      if (plan_cost < best_cost) {
+        best = std::move(plan);
+        best_cost = plan_cost;
+      }
     }
   };
   consider(Shift::None, 0);
@@ -463,34 +491,23 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
   shown = best.shown;
 }
 
-Row TargetRow(const DisplayMemory& display, int model_row, const Geometry& geometry) {
-  Row row;
-  row.fill(kErased);
+void FillTargetRow(Row& row, const DisplayMemory& display, int model_row,
+                   const Geometry& geometry) {
+  row[0] = kErased;
   for (int column = 1; column <= geometry.visible_columns; ++column) {
     row[static_cast<std::size_t>(column)] = VisualOf(display.cells[model_row - 1][column - 1]);
   }
-  return row;
+  std::fill(row.begin() + geometry.visible_columns + 1, row.end(), kErased);
 }
 
-// What each terminal row is to show, worked out once per render.
-Rows TargetRows(const DisplayMemory& display, const Geometry& geometry) {
-  Rows rows;
+// What each terminal row is to show, worked out once per render, in the renderer's own
+// rows: a fresh set of them on the stack would be 12 kB to initialise at every key.
+Rows& TargetRows(const DisplayMemory& display, const Geometry& geometry) {
   for (int row = 1; row <= geometry.visible_rows; ++row) {
-    rows[static_cast<std::size_t>(row)] = TargetRow(display, geometry.top + row - 1, geometry);
+    FillTargetRow(renderer.targets[static_cast<std::size_t>(row)], display, geometry.top + row - 1,
+                  geometry);
   }
-  return rows;
-}
-
-bool SameCells(const Row& shown, const Row& target, const Geometry& geometry) {
-  return std::equal(shown.begin() + 1, shown.begin() + geometry.visible_columns + 1,
-                    target.begin() + 1);
-}
-
-bool RowIs(const Row& row, Visual visual, const Geometry& geometry) {
-  for (int column = 1; column <= geometry.visible_columns; ++column) {
-    if (row[static_cast<std::size_t>(column)] != visual) return false;
-  }
-  return true;
+  return renderer.targets;
 }
 
 Geometry GeometryFor(const DisplayMemory& display) {
@@ -599,14 +616,18 @@ void EraseBelow(Writer& writer, const Rows& targets, const Geometry& geometry) {
   if (!Can().erase_below) return;
   const Visual blank = targets[static_cast<std::size_t>(geometry.visible_rows)][1];
   if (blank.code != 32) return;
+  Row blank_row;
+  blank_row.fill(blank);
   int first_blank = geometry.visible_rows + 1;
   while (first_blank > 1 &&
-         RowIs(targets[static_cast<std::size_t>(first_blank - 1)], blank, geometry)) {
+         SameCells(targets[static_cast<std::size_t>(first_blank - 1)], blank_row, geometry)) {
     --first_blank;
   }
   int rows_to_erase = 0;
   for (int row = first_blank; row <= geometry.visible_rows; ++row) {
-    if (!RowIs(renderer.shown[static_cast<std::size_t>(row)], blank, geometry)) ++rows_to_erase;
+    if (!SameCells(renderer.shown[static_cast<std::size_t>(row)], blank_row, geometry)) {
+      ++rows_to_erase;
+    }
   }
   if (rows_to_erase < 2) return;
   Writer trial = writer;
@@ -785,7 +806,7 @@ void RenderDisplay(const DisplayMemory& display, std::string& out) {
   }
   renderer.geometry = geometry;
   renderer.redraw = false;
-  Rows targets = TargetRows(display, geometry);
+  Rows& targets = TargetRows(display, geometry);
   const Cursor final_cursor = FinalCursor(display, geometry);
   DrawCursorInto(targets, display, final_cursor, geometry);
   ScrollTextArea(writer, targets, geometry, same_window);

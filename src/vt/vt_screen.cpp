@@ -15,6 +15,10 @@ namespace {
 
 struct VtScreenState {
   bool renderer_reset = false;  // the terminal must be drawn afresh at the next flush
+  // Kept from flush to flush, emptied each time, so that a key does not ask for their
+  // room again.
+  std::string bytes;
+  std::string restore;
 };
 VtScreenState screen;
 
@@ -48,12 +52,12 @@ void FlushDisplay() {
     ResetRenderer(CurrentTerminal());
     screen.renderer_reset = false;
   }
-  std::string bytes;
-  RenderDisplay(Display(), bytes);
-  WriteTerminal(bytes);
-  std::string restore;
-  RenderRestore(Display(), restore);
-  SetTerminalRestoreBytes(restore);
+  screen.bytes.clear();
+  RenderDisplay(Display(), screen.bytes);
+  WriteTerminal(screen.bytes);
+  screen.restore.clear();
+  RenderRestore(Display(), screen.restore);
+  SetTerminalRestoreBytes(screen.restore);
 }
 
 void RedrawDisplay() {

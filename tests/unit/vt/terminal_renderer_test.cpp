@@ -170,6 +170,28 @@ TEST_F(TerminalRenderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
   SetEntryEcho(false);
 }
 
+// A paste inside the entry shifts its tail by a count of two digits.
+TEST_F(TerminalRenderer, APasteInsideTheEntryShiftsTheTailByItsLength) {
+  Start({80, 25}, kXterm);
+  DrawDialogueFirstScreen();
+  ShowCursor(CursorShape::Normal);
+  Flush();
+  SetEntryEcho(true);
+  const std::string tail = "abcdefghijklmnopqrstuvwxyz0123456789";
+  Type(tail);
+  ShowCursor(CursorShape::Normal);
+  Flush();
+  SetCursorPosition(11, 23);
+  Type("PASTEDTWELVE" + tail);
+  SetCursorPosition(11, 35);
+  ShowCursor(CursorShape::Insert);
+  const std::string bytes = Flush();
+  ExpectAgreement("paste");
+  EXPECT_NE(bytes.find("\x1b[12@PASTEDTWELVE"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find(tail.substr(0, 6)), std::string::npos) << "the tail is not sent again";
+  SetEntryEcho(false);
+}
+
 TEST_F(TerminalRenderer, ALineBreakOnTheLastTextRowScrollsTheRegion) {
   Start({80, 25}, kXterm);
   ShowKeyLabels(true);
