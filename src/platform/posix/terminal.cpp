@@ -333,6 +333,13 @@ void EnterRawMode() {
 
 void RestoreTerminal() {
   const int saved_errno = errno;
+  // A stop that lands halfway would find the terminal still marked raw and take it back
+  // raw once continued, after it was given back; the stop waits until the end instead.
+  sigset_t stops;
+  sigset_t previous;
+  sigemptyset(&stops);
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&stops, stop);
+  sigprocmask(SIG_BLOCK, &stops, &previous);
   if (terminal.screen_held != 0) {
     const sig_atomic_t current = terminal.restore_current;
     WriteAll(terminal.screen, terminal.restore[current], terminal.restore_length[current].load());
@@ -344,6 +351,7 @@ void RestoreTerminal() {
   terminal.raw_applied = 0;
   terminal.screen_held = 0;
   terminal.given_back = 1;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   errno = saved_errno;
 }
 
