@@ -285,6 +285,23 @@ void EmptyBlock() {
   streams.input.count.store(0);
 }
 
+// An ending signal between taking the used bytes out and emptying the block would take
+// them out a second time, from what the next reader is owed: it waits until both are done.
+sigset_t HoldSignals() {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  return previous;
+}
+
+void TakeUsedBlock(std::size_t used) {
+  const sigset_t previous = HoldSignals();
+  TakeFromStream(used);
+  EmptyBlock();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 bool IsStreamSocket(int descriptor) {
   int type = 0;
   socklen_t length = sizeof type;
@@ -465,8 +482,7 @@ int ReadStandardInputByte() {
   // A pipe's or socket's block, all used, is taken out before anything waits for the
   // next one.
   if (next + 1 == count && TakesFromStream(input.kind.load(std::memory_order_relaxed))) {
-    TakeFromStream(count);
-    EmptyBlock();
+    TakeUsedBlock(count);
   }
   return byte;
 }
@@ -482,6 +498,7 @@ void HandBackStandardStreams(StreamsEnd end) {
     SendOrLose(false, end == StreamsEnd::BySignal ? OutputWait::Briefly : OutputWait::AsLong);
   }
   InputState& input = streams.input;
+  const sigset_t previous = HoldSignals();
   const InputKind kind = input.kind.load();
   if (kind == InputKind::File) {
     lseek(STDIN_FILENO, input.block_offset.load() + static_cast<off_t>(input.next.load()),
@@ -492,5 +509,6 @@ void HandBackStandardStreams(StreamsEnd end) {
   // Once: a second ending gives back nothing more.
   input.kind.store(InputKind::Bytes);
   EmptyBlock();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   errno = saved_errno;
 }
