@@ -23,7 +23,8 @@ using DeviceErrorHandler = void (*)(int error_number);
 void SetDeviceErrorHandler(DeviceErrorHandler handler);
 
 // Short writes and interruptions are retried; async-signal-safe. A system may hold the
-// bytes for a block of its own, sent before every wait for input and at every end.
+// bytes for a block of its own, sent before every wait for input and at every end; a
+// failure to send them is a device error, met by the call that finds it.
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count);
 // Sends what is held of standard output now; a failure is a device error.
 void FlushStandardOutput();

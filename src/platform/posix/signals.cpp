@@ -35,7 +35,8 @@ bool EndsByDefault(int signal_number) {
          !Listed(signal_number, kCrashSignals);
 }
 
-// Enough for the handlers that run on it: none draws or waits.
+// Enough for the handlers that run on it: none draws, and the ending ones at most wait
+// in poll for a stalled reader of the output.
 constexpr std::size_t kAlternateStackSize = 64 * 1024;
 
 struct SignalsState {
