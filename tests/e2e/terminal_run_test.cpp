@@ -265,6 +265,16 @@ TEST(TerminalRun, AStopInTheTypeAheadTakesTheTerminalBackWhereverItLands) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(pty.pid, SIGCONT);
     if (with_break) {
+      // Typed once the run has gone on: until it is scheduled again the modes are the
+      // ones the stop gave back, and a key is the line discipline's (under an emulator
+      // that can take a while).
+      bool raw_again = false;
+      for (int tries = 0; tries < 500 && !raw_again; ++tries) {
+        termios modes{};
+        raw_again = tcgetattr(pty.master, &modes) == 0 && (modes.c_lflag & ISIG) == 0;
+        if (!raw_again) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_TRUE(raw_again);
       SendToPty(pty, "\x03");
       ASSERT_TRUE(ReadPtyUntil(pty, "Hit any key"));
       for (int i = 0; i < 10; ++i) {
