@@ -175,15 +175,21 @@ std::size_t WriteChunk() {
   return streams.output.chunk.load();
 }
 
+// Every signal waits until the returned mask is set again.
+sigset_t HoldSignals() {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  return previous;
+}
+
 // Writes what is held and not out yet: 0, or the error that stopped it. Signals wait
 // while a write is under way and until it is counted; the write waits for room first,
 // with signals let through.
 int SendHeldOutput(OutputWait wait) {
   const std::size_t chunk = WriteChunk();
   OutputState& output = streams.output;
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
   int waits_left = kBriefWaits;
   for (;;) {
     pollfd ready{STDOUT_FILENO, POLLOUT, 0};
@@ -192,7 +198,7 @@ int SendHeldOutput(OutputWait wait) {
     if (polled < 0 && errno != EINTR) return errno;
     if (polled == 0 && --waits_left == 0) return ETIMEDOUT;
     if (polled <= 0) continue;
-    sigprocmask(SIG_BLOCK, &all, &previous);
+    const sigset_t previous = HoldSignals();
     const std::size_t written = output.written.load();
     const std::size_t held = output.held.load();
     const ssize_t sent = held > written ? write(STDOUT_FILENO, output.block + written,
@@ -287,14 +293,6 @@ void EmptyBlock() {
 
 // An ending signal between taking the used bytes out and emptying the block would take
 // them out a second time, from what the next reader is owed: it waits until both are done.
-sigset_t HoldSignals() {
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous);
-  return previous;
-}
-
 void TakeUsedBlock(std::size_t used) {
   const sigset_t previous = HoldSignals();
   TakeFromStream(used);
