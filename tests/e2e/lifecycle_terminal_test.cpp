@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -69,6 +70,9 @@ struct SessionOptions {
   const char* input_file = nullptr;
   rlim_t stack_limit = RLIM_INFINITY;
   bool ignore_stops = false;  // SIGTTOU and SIGTTIN ignored, as `trap '' TTOU TTIN` leaves them
+  // At a stop the shell leaves the terminal to the job (stopped from elsewhere): keys
+  // typed meanwhile are the job's, in the modes that the stop gave back.
+  bool terminal_left_at_stop = false;
 };
 
 // The program run by a session leader that acts as its shell: when the job stops, the
@@ -303,8 +307,10 @@ class TerminalSession {
       if (WIFSTOPPED(status)) {
         termios at_stop{};
         tcgetattr(slave_, &at_stop);
-        tcsetpgrp(controlling, getpgrp());
-        tcsetattr(slave_, TCSADRAIN, &before_);
+        if (!options_.terminal_left_at_stop) {
+          tcsetpgrp(controlling, getpgrp());
+          tcsetattr(slave_, TCSADRAIN, &before_);
+        }
         const char change[3] = {'S', static_cast<char>(WSTOPSIG(status)),
                                 static_cast<char>(SameSettings(at_stop, before_))};
         if (write(events, change, 3) != 3) _exit(123);
@@ -329,11 +335,30 @@ class TerminalSession {
       if (done == leader_) {
         ended_ = true;
         end_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        TakeTheLastOutput();
         return true;
       }
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(10ms);
     }
+  }
+
+  // The program has ended, but the reader may not have read all it sent yet (a loaded
+  // machine, an emulated processor): a mark sent through the terminal after it comes
+  // after all of it. The mark itself is not output.
+  void TakeTheLastOutput() {
+    constexpr char kMark[] = "\x01end of the program's output\x01";
+    if (write(slave_, kMark, sizeof kMark - 1) != static_cast<ssize_t>(sizeof kMark - 1)) {
+      ADD_FAILURE() << "could not mark the end of the output";
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 30s, [&] { return output_.find(kMark) != std::string::npos; })) {
+      ADD_FAILURE() << "the output did not come to its end";
+      return;
+    }
+    output_.erase(output_.find(kMark), sizeof kMark - 1);
+    searched_ = std::min(searched_, output_.size());
   }
 
   void ReadOutput() {
@@ -527,7 +552,8 @@ bool ShowsRow(const Emulator& terminal, const std::string& text) {
 
 // Stops the job with the signal mid-entry after "1"; the shell has the terminal, then
 // gives it back with fg.
-void StopMidEntry(TerminalSession& session, int signal_number) {
+void StopMidEntry(TerminalSession& session, int signal_number,
+                  const std::function<void()>& while_stopped = {}) {
   ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   ASSERT_TRUE(session.WaitForRawMode());
   session.Type("1");
@@ -536,10 +562,45 @@ void StopMidEntry(TerminalSession& session, int signal_number) {
   ASSERT_EQ(session.WaitForJobChange(), 'S');
   // An uncaught stop leaves the modes to the shell; a caught one gives them back first.
   EXPECT_EQ(session.GivenBackAtStop(), signal_number != SIGSTOP);
+  if (while_stopped) while_stopped();
   session.Foreground();
   ASSERT_EQ(session.WaitForJobChange(), 'C');
   // The prompt is in the text the stop left behind: keys wait for the raw mode.
   ASSERT_TRUE(session.WaitForRawMode());
+}
+
+// Keys typed while the job is stopped and keeps the terminal reach the line discipline
+// in the modes that the stop gave back; continued, the run reads them as the keys they
+// were: Enter ends the entry begun before the stop, Ctrl+C is the break key.
+TEST(TerminalStops, KeysTypedWhileStoppedAreTheKeysTyped) {
+  struct Case {
+    const char* typed;
+    bool breaks;
+  };
+  constexpr Case kCases[] = {{"0\r", false}, {"0\x03", true}, {"\x03", true}};
+  for (const Case& c : kCases) {
+    SessionOptions options;
+    options.terminal_left_at_stop = true;
+    TerminalSession session(options);
+    StopMidEntry(session, SIGTSTP, [&] {
+      session.Type(c.typed);
+      std::this_thread::sleep_for(100ms);
+    });
+    if (c.breaks) {
+      ASSERT_TRUE(session.WaitForOutput(kBreakText)) << c.typed;
+      ASSERT_TRUE(session.WaitForOutput(kReturnPrompt)) << c.typed;
+      LetThePausePass();
+      session.Type("x");
+    } else {
+      ASSERT_TRUE(session.WaitForOutput(Landmark(kMinutesPrompt))) << c.typed;
+      session.Type("20\r30\r");
+      ASSERT_TRUE(session.WaitForOutput(Landmark(kClosingPrompt))) << c.typed;
+      EXPECT_TRUE(ShowsRow(EmulatedOutput(session.Output()), kResultLine)) << c.typed;
+      session.Type("\r");
+    }
+    EXPECT_EQ(session.WaitForEnd(), 0) << c.typed;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << c.typed;
+  }
 }
 
 // Started in the background, the job stops at once, as one that touches its terminal,

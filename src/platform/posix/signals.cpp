@@ -143,13 +143,30 @@ void Install(int signal_number, void (*handler)(int), const sigset_t& mask) {
   sigaction(signal_number, &action, nullptr);
 }
 
+void Block(const sigset_t& set) {
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
 void OnStopSignal(int signal_number) {
   const TerminalHeld before = TerminalHeldNow();
   TakeDefaultAction(signal_number);
-  // Continued, or not stopped at all (an orphaned process group ignores the stop):
-  // either way the terminal is taken again.
-  TakeTerminalBackAfterStop(before);
+  // Continued, or not stopped at all (an orphaned process group ignores the stop). A
+  // stop that comes now waits for this handler again before the terminal is raw: with
+  // the default action it would stop the run raw. Until here it stops it given back.
+  Block(signals.outside);
   Install(signal_number, OnStopSignal, signals.outside);
+  TakeTerminalBackAfterStop(before);
+}
+
+// A Ctrl+C that the terminal's own line discipline made a signal, in the modes given
+// back for a stop or in the moment after a continue, is the key it was.
+void OnInterrupt(int signal_number, siginfo_t* info, void*) {
+#if defined(SI_KERNEL)
+  if (info->si_code == SI_KERNEL && TakeTypedBreak()) return;
+#else
+  (void)info;
+#endif
+  OnEndingSignal(signal_number);
 }
 
 void OnResize(int) {
@@ -227,6 +244,7 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
       Install(signal_number, OnEndingSignal, outside);
     }
   }
+  if (!Ignored(SIGINT)) InstallWithInfo(SIGINT, OnInterrupt, SA_ONSTACK, outside, nullptr);
   for (const int signal_number : kStopSignals) {
     if (!Ignored(signal_number)) Install(signal_number, OnStopSignal, outside);
   }

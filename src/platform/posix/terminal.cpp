@@ -48,6 +48,12 @@ struct TerminalState {
   bool hold_stands = false;
   volatile sig_atomic_t signals_noted = 0;
   sig_atomic_t signals_seen = 0;
+  // Keys the line discipline took in the modes given back for a stop: Ctrl+C typed as
+  // a signal, and the bytes already queued when the terminal was raw again, whose line
+  // feeds were carriage returns.
+  volatile sig_atomic_t breaks_typed = 0;
+  volatile sig_atomic_t breaks_taken = 0;
+  volatile sig_atomic_t queued_in_modes_given_back = 0;
   int event_pipe[2] = {-1, -1};
   // Two buffers, so that a signal handler always finds a whole one.
   char restore[2][kRestoreCapacity] = {};
@@ -247,6 +253,16 @@ bool KeepRaw(bool& taken_from_others) {
   return ApplyRawMode();
 }
 
+// The bytes that wait now were typed in the modes of the stop: where those turned a
+// carriage return into a line feed, each line feed among them was Enter.
+void NoteQueuedInModesGivenBack(const termios& given_back) {
+  int queued = 0;
+  const bool return_made_line_feed =
+      (given_back.c_iflag & ICRNL) != 0 && (given_back.c_iflag & (INLCR | IGNCR)) == 0;
+  if (!return_made_line_feed || ioctl(terminal.keys, FIONREAD, &queued) != 0) queued = 0;
+  terminal.queued_in_modes_given_back = queued;
+}
+
 void WriteAll(int descriptor, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t written = write(descriptor, bytes, count);
@@ -404,6 +420,7 @@ void TakeTerminalBackAfterStop(const TerminalHeld& before) {
       if (!IsRaw(now)) terminal.saved = now;
       SetAttributes(RawFrom(terminal.saved));
       terminal.raw_applied = 1;
+      NoteQueuedInModesGivenBack(now);
     }
     terminal.restore_length[terminal.restore_current].store(before.restore_length);
     terminal.screen_held = before.screen ? 1 : 0;
@@ -419,6 +436,36 @@ void NoteKeysRead() {
 int TerminalEventDescriptor() {
   EnsureFound();
   return terminal.event_pipe[0];
+}
+
+bool TakeTypedBreak() {
+  if (!terminal.raw_wanted || terminal.keys < 0 || terminal.given_back != 0 || terminal.foreign) {
+    return false;
+  }
+  terminal.breaks_typed = terminal.breaks_typed + 1;
+  NoteTerminalEvent();
+  return true;
+}
+
+bool TypedBreakWaiting() {
+  return terminal.breaks_typed != terminal.breaks_taken;
+}
+
+std::size_t TakeTypedBreaks(std::uint8_t* room, std::size_t size) {
+  constexpr std::uint8_t kCtrlC = 3;
+  std::size_t count = 0;
+  while (count < size && TypedBreakWaiting()) {
+    room[count++] = kCtrlC;
+    terminal.breaks_taken = terminal.breaks_taken + 1;
+  }
+  return count;
+}
+
+void RestoreTypedKeys(std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count && terminal.queued_in_modes_given_back > 0; ++i) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+    terminal.queued_in_modes_given_back = terminal.queued_in_modes_given_back - 1;
+  }
 }
 
 bool TakeTerminalEvents() {
