@@ -868,10 +868,12 @@ TEST(TerminalEndings, AtEveryStackLimitTheRunEndsOrDiesWithTheTerminalGivenBack)
 // and where the shell goes on, can be read back.
 class TmuxShell {
  public:
-  TmuxShell() : socket_("lifecycle_" + std::to_string(getpid())) {
+  // redirections: the shell's, after the program's name.
+  explicit TmuxShell(const std::string& redirections = "")
+      : socket_("lifecycle_" + std::to_string(getpid())) {
     const std::string config = testing::TempDir() + socket_ + ".conf";
     std::ofstream(config) << "set -g status off\n";
-    Tmux("-f " + config + " new-session -d -x 80 -y 25 \"sh -c '" + ZEPHORIN_BINARY +
+    Tmux("-f " + config + " new-session -d -x 80 -y 25 \"sh -c '" + ZEPHORIN_BINARY + redirections +
          "; echo rc=\\$?; sleep 60'\"");
     unlink(config.c_str());
   }
@@ -945,6 +947,16 @@ TEST(TerminalEndings, AfterTheNormalEndTheShellGoesOnBelowTheClosingEntry) {
   const std::string shell_row = shell.Rows(true)[21];
   EXPECT_EQ(shell_row.find("\x1b[93m"), std::string::npos) << shell_row;
   EXPECT_EQ(shell_row.find("\x1b[37m"), std::string::npos) << shell_row;
+}
+
+// Standard output closed: the one line on standard error, on the terminal that the run
+// draws on, comes once the terminal is given back, where the shell goes on, rather than
+// under the screen's next frame.
+TEST(TerminalEndings, TheLostOutputLineStaysReadableOnTheTerminalDrawnOn) {
+  TmuxShell shell(" >&-");
+  EXPECT_TRUE(shell.WaitForRow(
+      1, "zephorin: standard output failed: it is closed; the rest of the output is lost"));
+  EXPECT_TRUE(shell.WaitForRow(2, "rc=0"));
 }
 
 }  // namespace

@@ -111,16 +111,23 @@ void TakeDefaultAction(int signal_number) {
   raise(signal_number);
 }
 
-void OnEndingSignal(int signal_number) {
+// The end by a signal from outside: the streams and the terminal given back, then what
+// was kept to tell below the run's last line.
+void EndBySignal(int signal_number) {
   HandBackStandardStreams(StreamsEnd::BySignal);
+  RestoreTerminal();
+  TellKeptOutputLoss();
   TakeDefaultAction(signal_number);
+}
+
+void OnEndingSignal(int signal_number) {
+  EndBySignal(signal_number);
 }
 
 void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   // Sent by another process rather than raised by an instruction: a signal from outside.
   if (info->si_code <= 0) {
-    HandBackStandardStreams(StreamsEnd::BySignal);
-    TakeDefaultAction(signal_number);
+    EndBySignal(signal_number);
     return;
   }
   const ProcessorFault fault = ClassifyFault(info, context);
@@ -180,6 +187,7 @@ void OnContinue(int) {
 void OnCrash(int signal_number, siginfo_t* info, void*) {
   HandBackStandardStreams(StreamsEnd::BySignal);
   RestoreTerminal();
+  TellKeptOutputLoss();
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] == signal_number) {
       sigaction(signal_number, &signals.crash_previous[i], nullptr);

@@ -16,6 +16,7 @@
 
 #include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
+#include "platform/posix/terminal_events.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
 #include "vt/line_text.hpp"
@@ -75,6 +76,10 @@ struct StreamsState {
   // The first failure of the output raises the device-error report, which then stands
   // in the output for what is lost; a failure after that is told on standard error.
   bool output_error_raised = false;
+  // The lost-output line, kept until the terminal is given back where standard error
+  // is the terminal that the run draws on: the screen's next frame would wipe it.
+  char loss_line[PIPE_BUF];
+  SignalShared<std::size_t> loss_line_length{0};
   InputState input;
   OutputState output;
 };
@@ -180,6 +185,18 @@ enum class OutputWait { AsLong, Briefly };
 constexpr int kBriefWaitMilliseconds = 100;
 constexpr int kBriefWaits = 10;
 
+void WriteErrorLine(const char* line, std::size_t length, OutputWait wait) {
+  pollfd ready{STDERR_FILENO, POLLOUT, 0};
+  const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds * kBriefWaits;
+  int polled;
+  while ((polled = poll(&ready, 1, timeout)) < 0 && errno == EINTR && wait == OutputWait::AsLong) {
+  }
+  if (polled != 1) return;
+  if (write(STDERR_FILENO, line, length) < 0) {
+    // Nowhere left to tell it.
+  }
+}
+
 // One line on standard error, once: nothing else of the program goes there, so whoever
 // ran it learns there that what it wrote from now on went nowhere. One write of less
 // than a pipe takes at once, after a wait for room: standard error may be the very pipe
@@ -194,15 +211,12 @@ void TellOutputLost(const char* reason, OutputWait wait = OutputWait::AsLong) {
     std::memcpy(line + length, text, size);
     length += size;
   }
-  pollfd ready{STDERR_FILENO, POLLOUT, 0};
-  const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds * kBriefWaits;
-  int polled;
-  while ((polled = poll(&ready, 1, timeout)) < 0 && errno == EINTR && wait == OutputWait::AsLong) {
+  if (TerminalDrawnOnBy(STDERR_FILENO)) {
+    std::memcpy(streams.loss_line, line, length);
+    streams.loss_line_length.store(length);
+    return;
   }
-  if (polled != 1) return;
-  if (write(STDERR_FILENO, line, length) < 0) {
-    // Nowhere left to tell it.
-  }
+  WriteErrorLine(line, length, wait);
 }
 
 void TellOutputLost(int error, OutputWait wait = OutputWait::AsLong) {
@@ -567,6 +581,11 @@ int ReadStandardInputByte() {
 void EndOnForeignTerminal() {
   if (StandardOutputIsConsole()) TellOutputLost("the terminal belongs to another job");
   DeviceError(EIO);
+}
+
+void TellKeptOutputLoss() {
+  const std::size_t length = streams.loss_line_length.exchange(0);
+  if (length > 0) WriteErrorLine(streams.loss_line, length, OutputWait::Briefly);
 }
 
 void HandBackStandardStreams(StreamsEnd end) {

@@ -438,6 +438,11 @@ int TerminalEventDescriptor() {
   return terminal.event_pipe[0];
 }
 
+bool TerminalDrawnOnBy(int descriptor) {
+  return terminal.screen_held != 0 && terminal.screen >= 0 && isatty(descriptor) == 1 &&
+         SameDevice(terminal.screen, descriptor);
+}
+
 bool TakeTypedBreak() {
   if (!terminal.raw_wanted || terminal.keys < 0 || terminal.given_back != 0 || terminal.foreign) {
     return false;
