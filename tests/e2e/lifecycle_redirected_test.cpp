@@ -199,6 +199,71 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
   EXPECT_EQ(limited.output, whole.output.substr(0, 100));
 }
 
+// The reader of standard output has stopped reading, and standard error is the same full
+// pipe, or another one: every ending signal still ends the run, by that signal, rather
+// than leave it blocked for good in a write of its own at the end.
+TEST(RedirectedEndings, AnEndingSignalEndsTheRunWhateverPipeIsFull) {
+  std::string typed;
+  for (int i = 0; i < 3000; ++i) typed += "abc\r";
+  for (const bool shared : {true, false}) {
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+      int input[2];
+      int output[2];
+      int errors[2];
+      ASSERT_EQ(pipe(input), 0);
+      ASSERT_EQ(pipe(output), 0);
+      ASSERT_EQ(pipe(errors), 0);
+      if (!shared) {
+        // Standard error full already, by another writer that its reader left too.
+        fcntl(errors[1], F_SETFL, O_NONBLOCK);
+        const std::string filler(4096, 'e');
+        while (write(errors[1], filler.data(), filler.size()) > 0) {
+        }
+        fcntl(errors[1], F_SETFL, 0);
+      }
+      const pid_t child = fork();
+      if (child == 0) {
+        setsid();
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        dup2(shared ? output[1] : errors[1], STDERR_FILENO);
+        for (const int end : {input[0], input[1], output[0], output[1], errors[0], errors[1]}) {
+          close(end);
+        }
+        char program[] = ZEPHORIN_BINARY;
+        char term[] = "TERM=dumb";
+        char* argv[] = {program, nullptr};
+        char* envp[] = {term, nullptr};
+        execve(program, argv, envp);
+        _exit(127);
+      }
+      close(input[0]);
+      close(output[1]);
+      close(errors[1]);
+      // The input stays open, as a writer that still has more to say; the program's
+      // output fills its pipe long before the input is used.
+      ASSERT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      kill(child, signal_number);
+      int status = 0;
+      pid_t ended = 0;
+      for (int waits = 0; waits < 300 && ended == 0; ++waits) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+      }
+      const std::string name =
+          std::string(strsignal(signal_number)) + (shared ? ", shared pipe" : ", own pipes");
+      EXPECT_NE(ended, 0) << name << ": still blocked after 30 s";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << name;
+      for (const int end : {input[1], output[0], errors[0]}) close(end);
+    }
+  }
+}
+
 #if defined(ZEPHORIN_OUTPUT_ERROR_ONCE)
 
 // Standard input a pipe fed one line at a time, each after a pause, so that the program
