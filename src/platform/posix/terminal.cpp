@@ -51,6 +51,7 @@ struct TerminalState {
   // Keys the line discipline took in the modes given back for a stop: Ctrl+C typed as
   // a signal, and the bytes already queued when the terminal was raw again, whose line
   // feeds were carriage returns.
+  bool keys_signal = false;  // the keys' terminal is the session's, whose keys send signals
   volatile sig_atomic_t breaks_typed = 0;
   volatile sig_atomic_t breaks_taken = 0;
   volatile sig_atomic_t queued_in_modes_given_back = 0;
@@ -93,6 +94,7 @@ void EnsureFound() {
   if (!input && !output) return;
   const int controlling = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (input) terminal.keys = OpenTerminalOf(STDIN_FILENO, controlling);
+  terminal.keys_signal = terminal.keys >= 0 && tcgetsid(terminal.keys) == getsid(0);
   terminal.screen = output ? OpenTerminalOf(STDOUT_FILENO, controlling) : terminal.keys;
   if (terminal.keys >= 0 && terminal.screen != terminal.keys &&
       SameDevice(terminal.keys, terminal.screen)) {
@@ -444,7 +446,8 @@ bool TerminalDrawnOnBy(int descriptor) {
 }
 
 bool TakeTypedBreak() {
-  if (!terminal.raw_wanted || terminal.keys < 0 || terminal.given_back != 0 || terminal.foreign) {
+  if (!terminal.raw_wanted || !terminal.keys_signal || terminal.given_back != 0 ||
+      terminal.foreign) {
     return false;
   }
   terminal.breaks_typed = terminal.breaks_typed + 1;
