@@ -959,4 +959,34 @@ TEST(TerminalEndings, TheLostOutputLineStaysReadableOnTheTerminalDrawnOn) {
   EXPECT_TRUE(shell.WaitForRow(2, "rc=0"));
 }
 
+// The terminal stops taking output (an emulator that hangs): resizes make the run draw
+// until its terminal is full and it waits for room. An ending signal still ends it, by
+// that signal, the closing bytes given up after a short wait.
+TEST(TerminalEndings, AnEndingSignalEndsTheRunOnATerminalThatNobodyReads) {
+  PtyRun run = StartOnPty(25, 80);
+  ASSERT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
+  for (int i = 0; i < 2000; ++i) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(25 + i % 2);
+    size.ws_col = 80;
+    ioctl(run.master, TIOCSWINSZ, &size);
+    kill(run.pid, SIGWINCH);
+    std::this_thread::sleep_for(1ms);
+  }
+  kill(run.pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int waits = 0; waits < 300 && ended == 0; ++waits) {
+    ended = waitpid(run.pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(100ms);
+  }
+  if (ended == 0) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, &status, 0);
+  }
+  EXPECT_NE(ended, 0) << "still blocked after 30 s";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  close(run.master);
+}
+
 }  // namespace

@@ -265,14 +265,20 @@ void NoteQueuedInModesGivenBack(const termios& given_back) {
   terminal.queued_in_modes_given_back = queued;
 }
 
-void WriteAll(int descriptor, const char* bytes, std::size_t count) {
+// A terminal full of output waits for room as long as wait_milliseconds says (-1: no
+// limit); the closing bytes wait no more than a second, so that a terminal that nobody
+// reads any more (an emulator that hangs) cannot keep an ending from its end.
+constexpr int kClosingWaitMilliseconds = 1000;
+
+void WriteAll(int descriptor, const char* bytes, std::size_t count, int wait_milliseconds = -1) {
   while (count > 0) {
     const ssize_t written = write(descriptor, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         pollfd ready = {descriptor, POLLOUT, 0};
-        if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+        const int polled = poll(&ready, 1, wait_milliseconds);
+        if (polled > 0 || (polled < 0 && errno == EINTR)) continue;
       }
       return;
     }
@@ -360,7 +366,8 @@ void RestoreTerminal() {
   sigprocmask(SIG_BLOCK, &stops, &previous);
   if (terminal.screen_held != 0) {
     const sig_atomic_t current = terminal.restore_current;
-    WriteAll(terminal.screen, terminal.restore[current], terminal.restore_length[current].load());
+    WriteAll(terminal.screen, terminal.restore[current], terminal.restore_length[current].load(),
+             kClosingWaitMilliseconds);
     // Once is enough: a second way out must not move the cursor on again. The next
     // flush sets new bytes.
     terminal.restore_length[current].store(0);
