@@ -94,7 +94,8 @@ void EnsureFound() {
   if (!input && !output) return;
   const int controlling = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (input) terminal.keys = OpenTerminalOf(STDIN_FILENO, controlling);
-  terminal.keys_signal = terminal.keys >= 0 && tcgetsid(terminal.keys) == getsid(0);
+  // Only the controlling terminal has a foreground group to tell.
+  terminal.keys_signal = terminal.keys >= 0 && tcgetpgrp(terminal.keys) != -1;
   terminal.screen = output ? OpenTerminalOf(STDOUT_FILENO, controlling) : terminal.keys;
   if (terminal.keys >= 0 && terminal.screen != terminal.keys &&
       SameDevice(terminal.keys, terminal.screen)) {
