@@ -989,4 +989,74 @@ TEST(TerminalEndings, AnEndingSignalEndsTheRunOnATerminalThatNobodyReads) {
   close(run.master);
 }
 
+// A stop that comes right after a continue, while the handler of the last stop takes
+// the terminal back: at every stop the terminal has its modes as before, never raw. A
+// leader of its own sends the pairs as fast as it sees each stop.
+TEST(TerminalStops, AStopRightAfterAContinueNeverLeavesTheTerminalRaw) {
+  constexpr int kStops = 1000;
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t leader = fork();
+  if (leader == 0) {
+    close(master);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(slave, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, stream);
+      char program_path[] = ZEPHORIN_BINARY;
+      char* argv[] = {program_path, nullptr};
+      char term[] = "TERM=xterm-256color";
+      char* envp[] = {term, nullptr};
+      execve(program_path, argv, envp);
+      _exit(127);
+    }
+    setpgid(program, program);
+    for (int waits = 0; waits < 1000; ++waits) {
+      termios now{};
+      tcgetattr(slave, &now);
+      if ((now.c_lflag & ICANON) == 0) break;
+      usleep(10'000);
+    }
+    int raw_stops = 0;
+    for (int stop = 0; stop < kStops; ++stop) {
+      kill(program, SIGCONT);
+      // From at once to 0.3 ms after the continue.
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::microseconds(stop % 31 * 10);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      kill(program, SIGTSTP);
+      int status = 0;
+      do {
+        if (waitpid(program, &status, WUNTRACED | WCONTINUED) != program) _exit(120);
+      } while (!WIFSTOPPED(status));
+      termios now{};
+      tcgetattr(slave, &now);
+      if ((now.c_lflag & ICANON) == 0) ++raw_stops;
+    }
+    kill(program, SIGKILL);
+    kill(program, SIGCONT);
+    waitpid(program, nullptr, 0);
+    _exit(raw_stops < 100 ? raw_stops : 100);
+  }
+  close(slave);
+  std::thread reader([master] {
+    char buffer[4096];
+    while (read(master, buffer, sizeof buffer) > 0) {
+    }
+  });
+  int status = 0;
+  waitpid(leader, &status, 0);
+  reader.join();  // the read ends once no one has the terminal open
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "stops that left the terminal raw, of " << kStops;
+}
+
 }  // namespace
