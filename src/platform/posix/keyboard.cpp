@@ -174,4 +174,5 @@ void DiscardTypeAhead() {
   // The keys waiting then are the shell's.
   if (!TerminalInBackground()) tcflush(KeyboardDescriptor(), TCIFLUSH);
   DiscardKeyBytes(keyboard.pending);
+  DiscardTypedBreaks();
 }

@@ -477,6 +477,10 @@ std::size_t TakeTypedBreaks(std::uint8_t* room, std::size_t size) {
   return count;
 }
 
+void DiscardTypedBreaks() {
+  terminal.breaks_taken = terminal.breaks_typed;
+}
+
 void RestoreTypedKeys(std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count && terminal.queued_in_modes_given_back > 0; ++i) {
     if (bytes[i] == '\n') bytes[i] = '\r';

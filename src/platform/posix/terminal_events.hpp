@@ -43,6 +43,8 @@ bool TypedBreakWaiting();
 // Appends the breaks noted to room, as many as fit; the count appended.
 std::size_t TakeTypedBreaks(std::uint8_t* room, std::size_t size);
 void RestoreTypedKeys(std::uint8_t* bytes, std::size_t count);
+// With the rest of the type-ahead.
+void DiscardTypedBreaks();
 // Whether the run holds, and draws on, the terminal that the descriptor is.
 bool TerminalDrawnOnBy(int descriptor);
 // Empties the descriptor; true when an event had been noted.
