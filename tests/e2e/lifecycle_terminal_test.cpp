@@ -575,16 +575,18 @@ void StopMidEntry(TerminalSession& session, int signal_number,
 TEST(TerminalStops, KeysTypedWhileStoppedAreTheKeysTyped) {
   struct Case {
     const char* typed;
+    // The line discipline's once it has taken the keys (a break flushes what came before).
+    const char* echo;
     bool breaks;
   };
-  constexpr Case kCases[] = {{"0\r", false}, {"0\x03", true}, {"\x03", true}};
+  constexpr Case kCases[] = {{"0\r", "0\r\n", false}, {"0\x03", "^C", true}, {"\x03", "^C", true}};
   for (const Case& c : kCases) {
     SessionOptions options;
     options.terminal_left_at_stop = true;
     TerminalSession session(options);
     StopMidEntry(session, SIGTSTP, [&] {
       session.Type(c.typed);
-      std::this_thread::sleep_for(100ms);
+      EXPECT_TRUE(session.WaitForOutput(c.echo)) << c.typed;
     });
     if (c.breaks) {
       ASSERT_TRUE(session.WaitForOutput(kBreakText)) << c.typed;
