@@ -571,7 +571,8 @@ void StopMidEntry(TerminalSession& session, int signal_number,
 
 // Keys typed while the job is stopped and keeps the terminal reach the line discipline
 // in the modes that the stop gave back; continued, the run reads them as the keys they
-// were: Enter ends the entry begun before the stop, Ctrl+C is the break key.
+// were: Enter ends the entry begun before the stop, Ctrl+C is the break key, Ctrl+\ is
+// a key and no quit.
 TEST(TerminalStops, KeysTypedWhileStoppedAreTheKeysTyped) {
   struct Case {
     const char* typed;
@@ -579,7 +580,13 @@ TEST(TerminalStops, KeysTypedWhileStoppedAreTheKeysTyped) {
     const char* echo;
     bool breaks;
   };
-  constexpr Case kCases[] = {{"0\r", "0\r\n", false}, {"0\x03", "^C", true}, {"\x03", "^C", true}};
+  // Ctrl+\ is the cursor's move to the right, which leaves the entry as it is.
+  constexpr Case kCases[] = {{"0\r", "0\r\n", false},
+                             {"\x1c"
+                              "0\r",
+                              "0\r\n", false},
+                             {"0\x03", "^C", true},
+                             {"\x03", "^C", true}};
   for (const Case& c : kCases) {
     SessionOptions options;
     options.terminal_left_at_stop = true;

@@ -165,11 +165,11 @@ void OnStopSignal(int signal_number) {
   TakeTerminalBackAfterStop(before);
 }
 
-// A Ctrl+C that the terminal's own line discipline made a signal, in the modes given
-// back for a stop or in the moment after a continue, is the key it was.
+// A Ctrl+C or Ctrl+\ that the terminal's own line discipline made a signal, in the
+// modes given back for a stop or in the moment after a continue, is the key it was.
 void OnInterrupt(int signal_number, siginfo_t* info, void*) {
 #if defined(SI_KERNEL)
-  if (info->si_code == SI_KERNEL && TakeTypedBreak()) return;
+  if (info->si_code == SI_KERNEL && NoteKeyTypedAsSignal(signal_number)) return;
 #else
   (void)info;
 #endif
@@ -252,7 +252,11 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
       Install(signal_number, OnEndingSignal, outside);
     }
   }
-  if (!Ignored(SIGINT)) InstallWithInfo(SIGINT, OnInterrupt, SA_ONSTACK, outside, nullptr);
+  for (const int signal_number : {SIGINT, SIGQUIT}) {
+    if (!Ignored(signal_number)) {
+      InstallWithInfo(signal_number, OnInterrupt, SA_ONSTACK, outside, nullptr);
+    }
+  }
   for (const int signal_number : kStopSignals) {
     if (!Ignored(signal_number)) Install(signal_number, OnStopSignal, outside);
   }

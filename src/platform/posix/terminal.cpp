@@ -24,6 +24,8 @@
 namespace {
 
 constexpr std::size_t kRestoreCapacity = kTerminalRestoreCapacity;
+// Keys that the line discipline made signals, waiting to be read; more are signals.
+constexpr sig_atomic_t kSignalKeysKept = 8;
 
 struct TerminalState {
   bool found = false;
@@ -52,8 +54,9 @@ struct TerminalState {
   // a signal, and the bytes already queued when the terminal was raw again, whose line
   // feeds were carriage returns.
   bool keys_signal = false;  // the keys' terminal is the session's, whose keys send signals
-  volatile sig_atomic_t breaks_typed = 0;
-  volatile sig_atomic_t breaks_taken = 0;
+  volatile sig_atomic_t signal_keys[kSignalKeysKept] = {};
+  volatile sig_atomic_t signal_keys_typed = 0;
+  volatile sig_atomic_t signal_keys_taken = 0;
   volatile sig_atomic_t queued_in_modes_given_back = 0;
   int event_pipe[2] = {-1, -1};
   // Two buffers, so that a signal handler always finds a whole one.
@@ -453,32 +456,37 @@ bool TerminalDrawnOnBy(int descriptor) {
          SameDevice(terminal.screen, descriptor);
 }
 
-bool TakeTypedBreak() {
+bool NoteKeyTypedAsSignal(int signal_number) {
+  constexpr std::uint8_t kCtrlC = 3;
+  constexpr std::uint8_t kCtrlBackslash = 28;
+  const sig_atomic_t typed = terminal.signal_keys_typed;
   if (!terminal.raw_wanted || !terminal.keys_signal || terminal.given_back != 0 ||
-      terminal.foreign) {
+      terminal.foreign || typed - terminal.signal_keys_taken == kSignalKeysKept) {
     return false;
   }
-  terminal.breaks_typed = terminal.breaks_typed + 1;
+  terminal.signal_keys[typed % kSignalKeysKept] =
+      signal_number == SIGQUIT ? kCtrlBackslash : kCtrlC;
+  terminal.signal_keys_typed = typed + 1;
   NoteTerminalEvent();
   return true;
 }
 
-bool TypedBreakWaiting() {
-  return terminal.breaks_typed != terminal.breaks_taken;
+bool KeyTypedAsSignalWaiting() {
+  return terminal.signal_keys_typed != terminal.signal_keys_taken;
 }
 
-std::size_t TakeTypedBreaks(std::uint8_t* room, std::size_t size) {
-  constexpr std::uint8_t kCtrlC = 3;
+std::size_t TakeKeysTypedAsSignals(std::uint8_t* room, std::size_t size) {
   std::size_t count = 0;
-  while (count < size && TypedBreakWaiting()) {
-    room[count++] = kCtrlC;
-    terminal.breaks_taken = terminal.breaks_taken + 1;
+  while (count < size && KeyTypedAsSignalWaiting()) {
+    const sig_atomic_t taken = terminal.signal_keys_taken;
+    room[count++] = static_cast<std::uint8_t>(terminal.signal_keys[taken % kSignalKeysKept]);
+    terminal.signal_keys_taken = taken + 1;
   }
   return count;
 }
 
-void DiscardTypedBreaks() {
-  terminal.breaks_taken = terminal.breaks_typed;
+void DiscardKeysTypedAsSignals() {
+  terminal.signal_keys_taken = terminal.signal_keys_typed;
 }
 
 void RestoreTypedKeys(std::uint8_t* bytes, std::size_t count) {
