@@ -347,11 +347,16 @@ function announceRows() {
     !(typing && index === cursor && heard[index]));
   Object.assign(reader, { heard: rows, cursor, scrolls: 0, entered: false });
   if (news.length === 0) return;
-  reader.element.replaceChildren(...news.map((row) => {
+  // One addition to the log, in the screen's language: a screen reader queues separate
+  // additions and may speak them out of order.
+  const batch = document.createElement('div');
+  batch.lang = 'es';
+  batch.append(...news.map((row) => {
     const paragraph = document.createElement('p');
     paragraph.textContent = row;
     return paragraph;
   }));
+  reader.element.replaceChildren(batch);
 }
 
 // Once the terminal shows all it got, at a wait without a time limit or the end of a run.
@@ -502,6 +507,13 @@ function keepSite() {
   const serviceWorker = navigator.serviceWorker;
   if (location.protocol === 'file:' || !serviceWorker) return;
   const served = serviceWorker.controller !== null;
+  serviceWorker.addEventListener('message', (event) => {
+    if (typeof event.data?.storeFailed !== 'string') return;
+    const fault = document.getElementById('store-fault');
+    fault.textContent =
+      `The page could not be stored for use without the network: ${event.data.storeFailed}.`;
+    fault.hidden = false;
+  });
   serviceWorker.addEventListener('controllerchange', () => {
     if (served) document.getElementById('update-offer').hidden = false;
   });

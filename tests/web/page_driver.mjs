@@ -55,12 +55,23 @@ export async function openPage(browser, url, device = null) {
     }
   });
   page.problems = problems;
+  // The page's own policy refuses what it does not allow, and each refusal is a fault.
+  await page.evaluateOnNewDocument(() => {
+    window.policyViolations = [];
+    addEventListener('securitypolicyviolation', (event) => policyViolations.push(
+      `policy refused ${event.blockedURI || 'inline'} (${event.violatedDirective})`));
+  });
   await page.goto(url, { waitUntil: 'load' });
   await page.evaluate(() => {
     window.bells = 0;
     terminal.onBell(() => { window.bells += 1; });
   });
   return page;
+}
+
+// Every script error, failed request, request off the site and refusal of the policy.
+export async function problemsOf(page) {
+  return [...page.problems, ...await page.evaluate(() => window.policyViolations ?? [])];
 }
 
 // The 25 rows as text, trailing blanks cut.

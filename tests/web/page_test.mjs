@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
-  cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync,
+  cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync,
 } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -17,10 +17,11 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { keyTableRows } from '../../web/key_table.mjs';
 import {
   cellColour, kPhone, kPhoneWithKeyboard, kSmallPhone, kZoom400, launchBrowser, openPage,
-  pressKeys, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd, waitForIdle,
-  waitForRows,
+  pressKeys, problemsOf, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd,
+  waitForIdle, waitForRows,
 } from './page_driver.mjs';
 
 const pageUrl = process.env.ZEPHORIN_PAGE_URL;
@@ -120,7 +121,7 @@ describe('a whole run', () => {
       'the second run');
     assert.equal(again[5], kTitle);
     assert.equal(resultRow(again), undefined);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 
@@ -139,7 +140,7 @@ describe('a whole run', () => {
     await pressKeys(page, ['y']);
     await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd() && rows[11] === '',
       'a fresh run');
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 
@@ -151,7 +152,7 @@ describe('a whole run', () => {
     assert.equal(resultRow(rows), resultLine(' 6 ', ' 39 ', ' 59.999 '));
     assert.ok(rows.every((row) => !row.includes('hola')));
     assert.equal(await page.evaluate(() => window.bells), 0);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 });
@@ -181,7 +182,7 @@ describe('NO_COLOR', () => {
     assert.equal(resultRow(rows), '          3 Hs.    2 Min.    1 Sec.');
     assert.deepEqual(await colours(forced), [-1, -1]);
     assert.equal(await cellColour(forced, 18, 11), -1);
-    assert.deepEqual(forced.problems, []);
+    assert.deepEqual(await problemsOf(forced), []);
     await forced.close();
   });
 });
@@ -255,7 +256,7 @@ describe("the line editor's keys through the page's keyboard", () => {
       .trimEnd());
     await pressKeys(page, [['Control', 't']]);
     await waitForRows(page, (rows) => rows[24] === '', 'the label row removed');
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
   });
 });
 
@@ -323,7 +324,7 @@ describe('random entries against the native program', () => {
       typed += entries.length;
       runs += 1;
     }
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 });
@@ -343,6 +344,8 @@ describe('a page that cannot run the program says why', () => {
     { what: 'a script missing', file: 'zephorin.js', answer: { status: 404 },
       says: /zephorin\.js did not load/ },
     { what: 'a script error',
+      // The script comes from the test, past the page's policy, which would refuse it.
+      prepare: (page) => page.setBypassCSP(true),
       act: (page) => page.addScriptTag({ content: "throw new Error('a test fault');" }),
       says: /hit an error: .*a test fault/ },
     { what: "the terminal's style sheet missing", file: 'xterm.css', answer: { status: 404 },
@@ -430,7 +433,7 @@ describe('copy and paste', () => {
     await pressChord(['Control', 'v'], 'paste');
     const rows = await waitForRows(page, (rows) => rows.includes(kClosing), 'the closing prompt');
     assert.equal(resultRow(rows), resultLine(' 6 ', ' 42 ', ' 1.032 '));
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
   });
 });
 
@@ -519,7 +522,7 @@ describe('small windows', () => {
         await page.tap('#touch-keys [data-key="ctrl-c"]');
         await waitForRows(page, (rows) => rows.includes(kReturnPrompt),
           'the break from the touch key');
-        assert.deepEqual(page.problems, []);
+        assert.deepEqual(await problemsOf(page), []);
         await page.close();
       });
   }
@@ -533,12 +536,29 @@ describe('small windows', () => {
         const row = terminal.element.querySelector('.xterm-screen').offsetHeight / 25;
         return { height, row, shown: Math.min(bottom, innerHeight) - Math.max(top, 0) };
       });
+      // The first screen has brought the row of the cursor into view by itself.
+      await waitForIdle(page);
       const before = await area();
       assert.ok(before.height >= 10 * before.row, JSON.stringify(before));
-      // The wheel over the heading scrolls the page down to the screen.
+      // From the top, a wheel over the heading scrolls the page down to the screen: as far
+      // as the screen's top, no farther, since what lies under the screen is shorter than
+      // the window and a longer wheel would end at the page's bottom with the screen cut.
+      await page.evaluate(() => scrollTo(0, 0));
+      const distance = await page.evaluate(() => screenArea.getBoundingClientRect().top);
       await page.mouse.move(20, 10);
-      await page.mouse.wheel({ deltaY: 1000 });
-      await page.waitForFunction(() => scrollY > 0);
+      await page.mouse.wheel({ deltaY: distance });
+      // A wheel scrolls smoothly, its first frames mid-way: until the page stands still.
+      await page.waitForFunction(() => new Promise((resolve) => {
+        let last = scrollY;
+        let still = 0;
+        const frame = () => {
+          still = scrollY === last ? still + 1 : 0;
+          last = scrollY;
+          if (still >= 10 && scrollY > 0) resolve(true);
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }));
       const scrolled = await area();
       assert.ok(scrolled.shown >= 0.6 * 180, JSON.stringify(scrolled));
       // Typing keeps the row typed on in the window (its box to the nearest pixel).
@@ -552,14 +572,15 @@ describe('small windows', () => {
       assert.equal(await degreesEntry(page), `${kDegrees}45`);
       await page.screenshot({ path: join(artifacts, 'zoom-400-typed.png') });
       assert.equal(await scrollsSideways(page), 0);
-      assert.deepEqual(page.problems, []);
+      assert.deepEqual(await problemsOf(page), []);
       await page.close();
     });
 });
 
 describe('a screen reader and the keyboard', () => {
   async function seriousViolations(page) {
-    await page.addScriptTag({ path: axeScript });
+    // Evaluated from outside: the page's policy refuses an inline script.
+    await page.evaluate(readFileSync(axeScript, 'utf8'));
     const { violations } = await page.evaluate(() => axe.run(document));
     return violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
       .map((violation) => `${violation.id}: ${violation.help}`);
@@ -576,19 +597,30 @@ describe('a screen reader and the keyboard', () => {
     await phone.close();
   });
 
+  // What each change of the log adds: one element in Spanish, its rows apart.
+  function listenToReader(page) {
+    return page.evaluate(() => {
+      window.heard = [];
+      const reader = document.getElementById('reader');
+      new MutationObserver((changes) => {
+        for (const { addedNodes } of changes) {
+          if (addedNodes.length === 0) continue;
+          heard.push(addedNodes.length === 1 && addedNodes[0].lang === 'es'
+            ? Array.from(addedNodes[0].children, (row) => row.textContent)
+            : `${addedNodes.length} additions`);
+        }
+      }).observe(reader, { childList: true });
+    });
+  }
+
   test('each row is heard apart, each prompt once the program waits at it, nothing twice',
     async () => {
       const page = await freshPage();
       await waitForIdle(page);
       const trim = (texts) => texts.map((text) => text.trim());
-      assert.deepEqual(await page.$$eval('#reader p', (rows) => rows.map((row) => row.textContent)),
-        trim([kTitle, kEntryHeading, kDegrees]));
-      await page.evaluate(() => {
-        window.heard = [];
-        const reader = document.getElementById('reader');
-        new MutationObserver(() => heard.push(Array.from(reader.children, (row) => row.textContent)))
-          .observe(reader, { childList: true });
-      });
+      assert.deepEqual(await page.$$eval('#reader > [lang="es"] > p',
+        (rows) => rows.map((row) => row.textContent)), trim([kTitle, kEntryHeading, kDegrees]));
+      await listenToReader(page);
       for (const entry of ['x', '100', '30', '15.5']) {
         await pressKeys(page, [entry]);
         await waitForIdle(page);
@@ -623,9 +655,11 @@ describe('a screen reader and the keyboard', () => {
         property.name === 'live' && property.value.value !== 'off'));
       // The rows, the status line and the offer of a new version.
       assert.deepEqual(live.map((node) => node.role.value).sort(), ['log', 'status', 'status']);
-      const log = nodes.find((node) => node.role === 'log');
-      assert.deepEqual(log.children.map((node) => node.role), ['paragraph', 'paragraph', 'paragraph']);
-      assert.deepEqual(page.problems, []);
+      const log = axNodes.find((node) => node.role.value === 'log');
+      const paragraphs = axNodes.filter((node) => node.role.value === 'paragraph' &&
+        axNodes.find((parent) => parent.nodeId === node.parentId)?.parentId === log.nodeId);
+      assert.equal(paragraphs.length, 3);
+      assert.deepEqual(await problemsOf(page), []);
       await page.close();
     });
 
@@ -633,12 +667,7 @@ describe('a screen reader and the keyboard', () => {
     async () => {
       const page = await freshPage();
       await waitForIdle(page);
-      await page.evaluate(() => {
-        window.heard = [];
-        const reader = document.getElementById('reader');
-        new MutationObserver(() => heard.push(Array.from(reader.children, (row) => row.textContent)))
-          .observe(reader, { childList: true });
-      });
+      await listenToReader(page);
       for (let entry = 0; entry < 12; ++entry) {
         await pressKeys(page, ['x']);
         await waitForIdle(page);
@@ -686,7 +715,7 @@ describe('a screen reader and the keyboard', () => {
     await page.evaluate(() => terminal.blur());
     await page.mouse.click(5, 5);
     assert.equal(await focused(), 'screen');
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 
@@ -694,11 +723,8 @@ describe('a screen reader and the keyboard', () => {
     const page = await freshPage();
     const shown = await page.$$eval('#key-table tr', (rows) => rows.map((row) =>
       Array.from(row.cells, (cell) => cell.textContent)));
-    const lines = readme.split('\n');
-    const start = lines.findIndex((line) => line.startsWith('| Key | Ctrl alias |'));
-    const end = lines.findIndex((line, index) => index > start && !line.startsWith('|'));
-    const written = lines.slice(start, end).filter((line) => !line.startsWith('|-'))
-      .map((line) => line.slice(1, -1).split('|').map((cell) => cell.trim().replace(/`/g, '')));
+    // As Markdown shows them: code spans as their text.
+    const written = keyTableRows(readme).map((row) => row.map((cell) => cell.replace(/`/g, '')));
     assert.ok(written.length > 10);
     assert.deepEqual(shown, written);
     await page.close();
@@ -748,6 +774,63 @@ describe('the load and what the site holds', () => {
     }
   });
 
+  test("the page's policy refuses what it does not allow, and the page runs under it",
+    async () => {
+      const page = await freshPage();
+      // The terminal's own style elements and the program are allowed: a whole run, no report.
+      await pressKeys(page, ['1\r2\r3\r']);
+      await waitForRows(page, (rows) => rows.includes(kClosing), 'the closing prompt');
+      assert.equal(await page.evaluate(() => document.querySelector('meta[name="referrer"]')
+        .content), 'no-referrer');
+      assert.deepEqual(await problemsOf(page), []);
+      // Markup that an injection could bring, each refused with a report and without effect.
+      const refused = await page.evaluate(async () => {
+        window.ran = [];
+        const kInjected = [
+          '<script>ran.push("inline script")</script>',
+          '<img src="icon.svg" onload="ran.push(\'event handler\')">',
+          '<script src="data:text/javascript,ran.push(%22data%20script%22)"></script>',
+          '<object data="icon.svg"></object>', '<base href="https://example.invalid/">',
+        ];
+        const place = document.createElement('div');
+        document.body.append(place);
+        for (const markup of kInjected) {
+          place.append(document.createRange().createContextualFragment(markup));
+        }
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        place.remove();
+        return { ran, base: document.baseURI };
+      });
+      assert.deepEqual(refused.ran, []);
+      assert.equal(refused.base, pageUrl);
+      const reports = await page.evaluate(() => policyViolations.splice(0));
+      assert.deepEqual([...new Set(reports.map((report) => report.match(/\((.*)\)/)[1]))].sort(),
+        ['base-uri', 'object-src', 'script-src-attr', 'script-src-elem']);
+      await page.close();
+    });
+
+  test('a stored file whose bytes differ from the build is told and never kept', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'zephorin-site-'));
+    cpSync(siteDir, folder, { recursive: true });
+    // What a captive portal or a damaged copy serves in place of a file.
+    writeFileSync(join(folder, 'icon-192.png'), '<p>Sign in to the network</p>');
+    const server = await serveFolder(folder);
+    try {
+      const page = await openPage(browser, server.url);
+      await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
+      await page.waitForSelector('#store-fault:not([hidden])', { timeout: 10000 });
+      assert.match(await page.$eval('#store-fault', (element) => element.textContent),
+        /could not be stored for use without the network: icon-192\.png is not the file/);
+      assert.deepEqual(await page.evaluate(() => caches.keys()), []);
+      assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    } finally {
+      await server.close();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
   test('PNG icons, a dark colour scheme, and no file named that the site lacks', async () => {
     const page = await freshPage();
     const icons = await page.evaluate(async () => {
@@ -770,7 +853,7 @@ describe('the load and what the site holds', () => {
         assert.ok(readdirSync(siteDir).includes(named), `${file} names ${named}`);
       }
     }
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 
@@ -795,7 +878,7 @@ describe('the load and what the site holds', () => {
     const after = await nodes();
     // Some text of the status line and the rows may be waiting for the next collection.
     assert.ok(after - before < 20, `${before} nodes before, ${after} after`);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 });
@@ -812,7 +895,7 @@ describe('without the network', () => {
     const rows = await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(),
       'the first screen without the network');
     assert.equal(rows[5], kTitle);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 
@@ -852,7 +935,7 @@ describe('without the network', () => {
       await page.reload({ waitUntil: 'load' });
       await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the new first screen');
       assert.equal(await page.$eval('#version', (element) => element.textContent), 'zephorin next');
-      assert.deepEqual(page.problems, []);
+      assert.deepEqual(await problemsOf(page), []);
       await page.close();
     } finally {
       await server.close();
