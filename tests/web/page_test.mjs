@@ -3,9 +3,11 @@
 // program; the page's faults, copy and paste, a phone's keys and soft keyboard, small
 // windows and 400 % zoom, what a screen reader hears and axe-core finds, the way out of
 // the screen by keyboard, the load's order and what the site holds, a reload without the
-// network, and a site built anew offered on the next visit. Needs ZEPHORIN_PAGE_URL (the site served),
-// ZEPHORIN_SITE (its folder), ZEPHORIN_NATIVE (the native binary) and
-// ZEPHORIN_ARTIFACTS (where the screenshots go).
+// network, and a site built anew offered on the next visit, the page's policy and its
+// checked store. Needs ZEPHORIN_PAGE_URL (the site served), ZEPHORIN_SITE (its folder),
+// ZEPHORIN_NATIVE (the native binary) and ZEPHORIN_ARTIFACTS (where the screenshots go);
+// ZEPHORIN_BROWSER names the engine (chromium, firefox or webkit), and a step its driver
+// cannot take is skipped there, saying why.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
@@ -20,7 +22,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { keyTableRows } from '../../web/key_table.mjs';
 import {
   cellColour, kPhone, kPhoneWithKeyboard, kSmallPhone, kZoom400, launchBrowser, openPage,
-  pressKeys, problemsOf, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd,
+  cannot, pressKeys, problemsOf, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd,
   waitForIdle, waitForRows,
 } from './page_driver.mjs';
 
@@ -61,7 +63,7 @@ const resultLine = (hours, minutes, seconds) => screenText('kResultLeadIn') + ho
 const kBrightYellow = 11;
 const kLightGrey = 7;
 
-const userDataDir = mkdtempSync(join(tmpdir(), 'zephorin-chromium-'));
+const userDataDir = mkdtempSync(join(tmpdir(), 'zephorin-browser-'));
 let browser;
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -72,8 +74,8 @@ after(async () => {
   rmSync(userDataDir, { recursive: true, force: true });
 });
 
-async function freshPage(query = '', device = null) {
-  const page = await openPage(browser, pageUrl + query, device);
+async function freshPage(query = '', device = null, url = pageUrl) {
+  const page = await openPage(browser, url + query, device);
   await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
   return page;
 }
@@ -89,7 +91,8 @@ function resultRow(rows) {
 
 describe('a whole run', () => {
   test('a refused entry, an edit with Ins and Home, the three values and Enter', async () => {
-    const page = await freshPage();
+    const server = await serveFolder(siteDir);
+    const page = await freshPage('', null, server.url);
     await page.screenshot({ path: join(artifacts, 'first-screen.png') });
     const cursorShape = () => page.evaluate(() => terminal.options.cursorStyle);
     assert.equal(await cursorShape(), 'underline');
@@ -115,7 +118,7 @@ describe('a whole run', () => {
     assert.equal(resultRow(await screenRows(page)), resultLine(' 3 ', ' 2 ', ' 1 '));
 
     // Loaded once, the page runs again without the network.
-    await page.setOfflineMode(true);
+    server.offline(true);
     await pressKeys(page, [' ']);
     const again = await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(),
       'the second run');
@@ -123,6 +126,7 @@ describe('a whole run', () => {
     assert.equal(resultRow(again), undefined);
     assert.deepEqual(await problemsOf(page), []);
     await page.close();
+    await server.close();
   });
 
   test('Ctrl+C breaks the run and the next key after the prompt ends it', async () => {
@@ -158,7 +162,7 @@ describe('a whole run', () => {
 });
 
 describe('NO_COLOR', () => {
-  test("in the query, and by forced colours: the same screen in the terminal's own", async () => {
+  test("in the query, and by forced colours: the same screen in the terminal's own", async (t) => {
     const colours = async (page) => [await cellColour(page, 6, 11), await cellColour(page, 11, 11)];
     const coloured = await freshPage('?NO_COLOR=');
     assert.deepEqual(await colours(coloured), [kBrightYellow, kBrightYellow]);
@@ -169,6 +173,7 @@ describe('NO_COLOR', () => {
     assert.deepEqual(await screenRows(plain), firstScreen);
     await plain.close();
 
+    if (cannot('devtools')) return t.diagnostic(`forced colours not tried: ${cannot('devtools')}`);
     const forced = await freshPage();
     // Windows' high contrast, as Chromium emulates it (puppeteer's own call refuses it).
     const session = await forced.createCDPSession();
@@ -330,67 +335,60 @@ describe('random entries against the native program', () => {
 });
 
 describe('a page that cannot run the program says why', () => {
-  // Each in a context of its own, which has no stored site to fall back on.
+  // Each from a server of its own, an origin with no stored site to fall back on, which
+  // gives a file's answer in its place.
   const kCases = [
-    { what: 'opened as a file', url: () => pathToFileURL(join(siteDir, 'index.html')).href,
+    { what: 'opened as a file', file: true,
       says: /opened as a file.*python3 -m http\.server -d '/s },
-    { what: 'the program missing', file: 'zephorin.wasm', answer: { status: 404 },
+    { what: 'the program missing', answers: { 'zephorin.wasm': { status: 404 } },
       says: /zephorin\.wasm, is missing: the server answered 404.*Build the site again/s },
-    { what: 'the program damaged', file: 'zephorin.wasm', answer: { status: 200, body: 'MZ' },
+    { what: 'the program damaged', answers: { 'zephorin.wasm': { status: 200, body: 'MZ' } },
       says: /zephorin\.wasm, is damaged: .*Build the site again/s },
-    { what: 'a browser without WebAssembly',
+    { what: 'a browser without WebAssembly', needs: 'early',
       prepare: (page) => page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; }),
       says: /cannot run the program: it needs WebAssembly/ },
-    { what: 'a script missing', file: 'zephorin.js', answer: { status: 404 },
+    { what: 'a script missing', answers: { 'zephorin.js': { status: 404 } },
       says: /zephorin\.js did not load/ },
     { what: 'a script error',
-      // The script comes from the test, past the page's policy, which would refuse it.
-      prepare: (page) => page.setBypassCSP(true),
-      act: (page) => page.addScriptTag({ content: "throw new Error('a test fault');" }),
+      answers: { 'page.js': { status: 200, contentType: 'text/javascript',
+        body: `${readFileSync(join(siteDir, 'page.js'), 'utf8')}\nthrow new Error('a test fault');` } },
       says: /hit an error: .*a test fault/ },
-    { what: "the terminal's style sheet missing", file: 'xterm.css', answer: { status: 404 },
+    { what: "the terminal's style sheet missing", answers: { 'xterm.css': { status: 404 } },
       says: /file xterm\.css did not load/ },
-    { what: "the terminal's style sheet answered with a web page", file: 'xterm.css',
-      answer: { status: 200, contentType: 'text/html', body: '<p>moved</p>' },
+    { what: "the terminal's style sheet answered with a web page",
+      answers: { 'xterm.css': { status: 200, contentType: 'text/html', body: '<p>moved</p>' } },
       says: /file xterm\.css did not load/ },
-    { what: "the page's style sheet missing", file: 'page.css', answer: { status: 404 },
+    { what: "the page's style sheet missing", answers: { 'page.css': { status: 404 } },
       says: /file page\.css did not load/ },
-    { what: 'the terminal missing', file: 'xterm.js', answer: { status: 404 },
+    { what: 'the terminal missing', answers: { 'xterm.js': { status: 404 } },
       says: /file xterm\.js did not load/ },
-    { what: "the page's script missing", file: 'page.js', answer: { status: 404 },
+    { what: "the page's script missing", answers: { 'page.js': { status: 404 } },
       says: /file page\.js did not load/ },
   ];
 
-  for (const { what, url = () => pageUrl, file, answer, prepare, act, says } of kCases) {
-    test(what, async () => {
-      const context = await browser.createBrowserContext();
+  for (const { what, file, answers, needs, prepare, says } of kCases) {
+    test(what, { skip: needs && cannot(needs) }, async () => {
+      const server = await serveFolder(siteDir, { answers });
+      const page = await browser.newPage();
       try {
-        const page = await context.newPage();
         await page.setViewport({ width: 1024, height: 640 });
-        await page.setRequestInterception(true);
-        page.on('request', (request) => {
-          if (file && new URL(request.url()).pathname.endsWith(`/${file}`)) {
-            request.respond({ contentType: 'application/octet-stream', body: '', ...answer });
-          } else {
-            request.continue();
-          }
-        });
         await prepare?.(page);
-        await page.goto(url(), { waitUntil: 'load' });
-        await act?.(page);
+        await page.goto(file ? pathToFileURL(join(siteDir, 'index.html')).href : server.url,
+          { waitUntil: 'load' });
         await page.waitForSelector('#fault:not([hidden])', { timeout: 10000 });
         assert.match(await page.$eval('#fault', (element) => element.innerText), says);
-        if (file === 'zephorin.wasm' && answer.status === 404) {
+        if (answers?.['zephorin.wasm']?.status === 404) {
           await page.screenshot({ path: join(artifacts, 'load-failure.png') });
         }
       } finally {
-        await context.close();
+        await page.close();
+        await server.close();
       }
     });
   }
 });
 
-describe('copy and paste', () => {
+describe('copy and paste', { skip: cannot('devtools') }, () => {
   let page;
   before(async () => {
     await browser.defaultBrowserContext().overridePermissions(new URL(pageUrl).origin,
@@ -437,7 +435,7 @@ describe('copy and paste', () => {
   });
 });
 
-describe('on a phone', () => {
+describe('on a phone', { skip: cannot('touch') }, () => {
   let page;
   before(async () => { page = await freshPage('', kPhone); });
   after(async () => { await page.close(); });
@@ -504,7 +502,7 @@ describe('small windows', () => {
 
   for (const [size, device] of [['390 by 470', kPhoneWithKeyboard], ['320 by 568', kSmallPhone]]) {
     test(`a ${size} phone (soft keyboard open): each touch key whole and 24 px or more`,
-      async () => {
+      { skip: cannot('touch') }, async () => {
         const page = await freshPage('', device);
         await page.screenshot({ path: join(artifacts, `phone-${size.replace(/ /g, '-')}.png`) });
         const keys = await page.$$eval('#touch-keys button', (buttons) => buttons.map((button) => {
@@ -528,7 +526,7 @@ describe('small windows', () => {
   }
 
   test('at 400 % zoom the screen keeps its rows, scrolls into view and runs a dialogue',
-    async () => {
+    { skip: cannot('zoom') }, async () => {
       const page = await freshPage('', kZoom400);
       await page.screenshot({ path: join(artifacts, 'zoom-400.png') });
       const area = () => page.evaluate(() => {
@@ -614,7 +612,7 @@ describe('a screen reader and the keyboard', () => {
   }
 
   test('each row is heard apart, each prompt once the program waits at it, nothing twice',
-    async () => {
+    async (t) => {
       const page = await freshPage();
       await waitForIdle(page);
       const trim = (texts) => texts.map((text) => text.trim());
@@ -631,6 +629,11 @@ describe('a screen reader and the keyboard', () => {
         [kRedoFromStart, kDegrees.trim()], [kMinutes.trim()], [kSeconds.trim()],
         trim([kResultHeading, resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing]),
       ]);
+      assert.deepEqual(await problemsOf(page), []);
+      if (cannot('devtools')) {
+        await page.close();
+        return t.diagnostic(`the accessibility tree not read: ${cannot('devtools')}`);
+      }
 
       // In the accessibility tree: the screen's rows one by one (the terminal updates them
       // within a second), and no live region but the page's own, its rows apart.
@@ -680,7 +683,7 @@ describe('a screen reader and the keyboard', () => {
       await page.close();
     });
 
-  test('F6 leaves the screen for the controls, Tab comes back, and the page says so', async () => {
+  test('F6 leaves the screen for the controls, Tab comes back, and the page says so', async (t) => {
     const page = await freshPage();
     const focused = () => page.evaluate(() => (document.activeElement === terminal.textarea
       ? 'screen' : document.activeElement.id || document.activeElement.tagName));
@@ -704,10 +707,13 @@ describe('a screen reader and the keyboard', () => {
     assert.equal(await degreesEntry(page), `${kDegrees}57`);
     assert.equal(await page.evaluate(() => window.bells), 0);
 
-    const session = await page.createCDPSession();
-    const { nodes } = await session.send('Accessibility.getFullAXTree');
-    const screen = nodes.find((node) => node.role?.value === 'textbox' && !node.ignored);
-    assert.match(screen.description?.value ?? '', /F6 moves to the page's controls/);
+    if (cannot('devtools')) t.diagnostic(`the accessibility tree not read: ${cannot('devtools')}`);
+    else {
+      const session = await page.createCDPSession();
+      const { nodes } = await session.send('Accessibility.getFullAXTree');
+      const screen = nodes.find((node) => node.role?.value === 'textbox' && !node.ignored);
+      assert.match(screen.description?.value ?? '', /F6 moves to the page's controls/);
+    }
     assert.match(await page.$eval('#help', (element) => element.textContent),
       /F6 moves the focus from the screen to the page's\s+controls/);
 
@@ -733,7 +739,7 @@ describe('a screen reader and the keyboard', () => {
 
 describe('the load and what the site holds', () => {
   test('no script holds up the first paint, the program comes beside the scripts, and ' +
-    'storing the site waits for the first screen', async () => {
+    'storing the site waits for the first screen', { skip: cannot('interception') }, async () => {
     const context = await browser.createBrowserContext();
     try {
       const page = await context.newPage();
@@ -766,7 +772,7 @@ describe('the load and what the site holds', () => {
       held.get('zephorin.wasm').continue();
       await loaded;
       await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
-      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
       assert.equal(requested.filter((file) => file === 'zephorin.wasm').length, 1,
         `requested: ${requested}`);
     } finally {
@@ -786,6 +792,9 @@ describe('the load and what the site holds', () => {
       // Markup that an injection could bring, each refused with a report and without effect.
       const refused = await page.evaluate(async () => {
         window.ran = [];
+        const reports = [];
+        addEventListener('securitypolicyviolation',
+          (event) => reports.push(event.violatedDirective));
         const kInjected = [
           '<script>ran.push("inline script")</script>',
           '<img src="icon.svg" onload="ran.push(\'event handler\')">',
@@ -799,12 +808,12 @@ describe('the load and what the site holds', () => {
         }
         await new Promise((resolve) => setTimeout(resolve, 300));
         place.remove();
-        return { ran, base: document.baseURI };
+        window.policyViolations?.splice(0);
+        return { ran, base: document.baseURI, reports: [...new Set(reports)].sort() };
       });
       assert.deepEqual(refused.ran, []);
       assert.equal(refused.base, pageUrl);
-      const reports = await page.evaluate(() => policyViolations.splice(0));
-      assert.deepEqual([...new Set(reports.map((report) => report.match(/\((.*)\)/)[1]))].sort(),
+      assert.deepEqual(refused.reports,
         ['base-uri', 'object-src', 'script-src-attr', 'script-src-elem']);
       await page.close();
     });
@@ -857,7 +866,8 @@ describe('the load and what the site holds', () => {
     await page.close();
   });
 
-  test('a hundred dialogues run again and again leave no nodes behind', async () => {
+  test('a hundred dialogues run again and again leave no nodes behind',
+    { skip: cannot('devtools') }, async () => {
     const page = await freshPage();
     const session = await page.createCDPSession();
     const nodes = async () => {
@@ -884,19 +894,25 @@ describe('the load and what the site holds', () => {
 });
 
 describe('without the network', () => {
-  test('a reload runs the stored site, which a phone can install', async () => {
-    const page = await freshPage('?NO87=');
-    await page.evaluate(() => navigator.serviceWorker.ready);
+  test('a reload runs the stored site, which a phone can install', async (t) => {
+    const server = await serveFolder(siteDir);
+    const page = await freshPage('?NO87=', null, server.url);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
-    const session = await page.createCDPSession();
-    assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
-    await page.setOfflineMode(true);
+    if (cannot('devtools')) t.diagnostic(`installability not asked: ${cannot('devtools')}`);
+    else {
+      const session = await page.createCDPSession();
+      assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors,
+        []);
+    }
+    server.offline(true);
     await page.reload({ waitUntil: 'load' });
     const rows = await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(),
       'the first screen without the network');
     assert.equal(rows[5], kTitle);
     assert.deepEqual(await problemsOf(page), []);
     await page.close();
+    await server.close();
   });
 
   test('the visit after the site is built anew offers it at once, on one press', async () => {
@@ -908,7 +924,7 @@ describe('without the network', () => {
     const server = await serveFolder(folder);
     try {
       const page = await openPage(browser, server.url);
-      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
       const [oldStore] = await page.evaluate(() => caches.keys());
       // The same sources made into a site of another version, in its place.
@@ -931,7 +947,7 @@ describe('without the network', () => {
       assert.equal(stores.length, 1, `the stores: ${stores}`);
       assert.notEqual(stores[0], oldStore);
       // From the next visit on the new site runs, without the network too.
-      await page.setOfflineMode(true);
+      server.offline(true);
       await page.reload({ waitUntil: 'load' });
       await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the new first screen');
       assert.equal(await page.$eval('#version', (element) => element.textContent), 'zephorin next');
