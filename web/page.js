@@ -152,13 +152,15 @@ function keyIsProgramMade(event) {
   return true;
 }
 
-// Keys of the program for which xterm.js sends nothing, with what terminals send for
-// them (Shift either way: Ctrl+@, Ctrl+^ and Ctrl+_ are the same codes).
+// Keys of the program for which xterm.js sends nothing, in some engine at least (Alt+= in
+// Firefox, whose key code for = is another), with what terminals send for them (Shift
+// either way: Ctrl+@, Ctrl+^ and Ctrl+_ are the same codes).
 const kChordBytes = [
   { ctrl: true, code: 'Digit2', bytes: '\x00' },
   { ctrl: true, code: 'Digit6', bytes: '\x1e' },
   { ctrl: true, code: 'Minus', bytes: '\x1f' },
   { alt: true, code: 'Minus', bytes: '\x1b-' },
+  { alt: true, code: 'Equal', bytes: '\x1b=' },
 ];
 
 function chordBytes(event) {

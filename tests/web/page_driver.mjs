@@ -2,7 +2,7 @@
 // (the default), firefox-esr over WebDriver BiDi, or WebKitGTK's MiniBrowser through
 // WebKitWebDriver (under a display, Xvfb on CI), as ZEPHORIN_BROWSER names it; launching,
 // reading the page's terminal buffer, waiting for what the program shows, pressing keys.
-import { readFile, stat } from 'node:fs';
+import { existsSync, readdirSync, readFile, stat } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { extname, join, resolve, sep } from 'node:path';
@@ -35,12 +35,18 @@ const kCannot = {
     touch: 'WebKitWebDriver emulates no touch screen',
     interception: 'WebDriver classic holds no request',
     early: "WebDriver classic runs no script before the page's own",
-    clipboard: 'WebKitWebDriver grants no clipboard',
-    zoom: 'WebKitWebDriver sets no device pixel ratio',
   },
 };
 export function cannot(need) {
   return kCannot[kEngine][need] ?? false;
+}
+
+// Debian keeps WebKitGTK's browser in the folder of the machine's architecture.
+function miniBrowser() {
+  const found = readdirSync('/usr/lib').map((folder) =>
+    join('/usr/lib', folder, 'webkit2gtk-4.1', 'MiniBrowser')).find((path) => existsSync(path));
+  if (!found) throw new Error('no MiniBrowser: install webkit2gtk-driver');
+  return found;
 }
 
 export async function launchBrowser(userDataDir) {
@@ -48,8 +54,7 @@ export async function launchBrowser(userDataDir) {
     return launchWebDriverBrowser({
       driver: process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver',
       capabilities: { 'webkitgtk:browserOptions': {
-        binary: process.env.WEBKIT_BROWSER ??
-          '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+        binary: process.env.WEBKIT_BROWSER ?? miniBrowser(),
         args: ['--automation'],
       } },
     });

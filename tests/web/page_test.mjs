@@ -544,7 +544,7 @@ describe('small windows', () => {
       await page.evaluate(() => scrollTo(0, 0));
       const distance = await page.evaluate(() => screenArea.getBoundingClientRect().top);
       await page.mouse.move(20, 10);
-      await page.mouse.wheel({ deltaY: distance });
+      await page.mouse.wheel({ deltaY: Math.round(distance) });
       // A wheel scrolls smoothly, its first frames mid-way: until the page stands still.
       await page.waitForFunction(() => new Promise((resolve) => {
         let last = scrollY;

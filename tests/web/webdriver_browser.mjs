@@ -131,9 +131,11 @@ function webDriverPage(session, handle) {
         actions: [{ type: 'scroll', x: mouse.x, y: mouse.y, deltaX, deltaY, origin: 'viewport' }],
       }),
     },
+    // A window is opened only from an open one: the first window becomes the current again.
     async close() {
       await call('DELETE', '/window');
-      session.current = null;
+      await command(session.base, 'POST', '/window', { handle: session.home });
+      session.current = session.home;
     },
   };
   return page;
@@ -156,7 +158,8 @@ export async function launchWebDriverBrowser({ driver, capabilities }) {
     }
   }
   const session = { base: `${root}/session/${created.sessionId}`, current: null };
-  session.current = await command(session.base, 'GET', '/window');
+  session.home = await command(session.base, 'GET', '/window');
+  session.current = session.home;
   await command(session.base, 'POST', '/timeouts', { script: 60000, pageLoad: 60000 });
   return {
     async newPage() {
