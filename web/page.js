@@ -367,14 +367,25 @@ function announceAtRest() {
   if (pageState.ended || keys.waiter?.timer === null) announceRows();
 }
 
+// The load's marks, for its benchmark: the program writes its first screen, the terminal
+// has taken it, and the frame after the terminal drew it, when it shows.
+function markFirstScreen() {
+  performance.mark('first-screen');
+  const drawn = terminal.onRender(() => {
+    drawn.dispose();
+    requestAnimationFrame(() => performance.mark('first-screen-shown'));
+  });
+}
+
 const program = {
   terminalWrite: (bytes) => {
+    if (performance.getEntriesByName('first-write').length === 0) performance.mark('first-write');
     output.pending += 1;
     terminal.write(bytes, () => {
       output.pending -= 1;
       // The first write is the whole first screen, its prompt included: the load's end.
       if (performance.getEntriesByName('first-screen').length === 0) {
-        performance.mark('first-screen');
+        markFirstScreen();
         keepSite();
       }
       keepCursorInView();

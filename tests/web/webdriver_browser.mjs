@@ -145,7 +145,7 @@ function webDriverPage(session, handle) {
 // session outlives each page closed.
 export async function launchWebDriverBrowser({ driver, capabilities }) {
   const port = await freePort();
-  const process = spawn(driver, [`--port=${port}`], { stdio: 'ignore' });
+  const driverProcess = spawn(driver, [`--port=${port}`], { stdio: 'ignore' });
   const root = `http://127.0.0.1:${port}`;
   let created;
   for (let tries = 0; ; ++tries) {
@@ -162,13 +162,15 @@ export async function launchWebDriverBrowser({ driver, capabilities }) {
   session.current = session.home;
   await command(session.base, 'POST', '/timeouts', { script: 60000, pageLoad: 60000 });
   return {
+    // The driver, whose descendants are the browser's processes.
+    pid: driverProcess.pid,
     async newPage() {
       const { handle } = await command(session.base, 'POST', '/window/new', { type: 'window' });
       return webDriverPage(session, handle);
     },
     async close() {
       await command(session.base, 'DELETE', '').catch(() => {});
-      process.kill();
+      driverProcess.kill();
     },
   };
 }
