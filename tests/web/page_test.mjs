@@ -20,6 +20,7 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { keyTableRows } from '../../web/key_table.mjs';
+import { decodePng } from './png_pixels.mjs';
 import {
   cellColour, kPhone, kPhoneWithKeyboard, kSmallPhone, kZoom400, launchBrowser, openPage,
   cannot, pressKeys, problemsOf, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd,
@@ -523,6 +524,31 @@ describe('small windows', () => {
         assert.deepEqual(await problemsOf(page), []);
         await page.close();
       });
+  }
+
+  // Where 80 columns cannot fit, the screen scrolls sideways: its scrollbar, along the
+  // bottom of the screen's area, must not be a light one on the black page.
+  for (const width of [320, 390, 447]) {
+    test(`${width} px wide: what scrolls is drawn in the page's dark colours`, async () => {
+      const page = await freshPage('', { viewport: { width, height: 844 } });
+      const area = await page.evaluate(() => {
+        const { left, right, bottom } = screenArea.getBoundingClientRect();
+        return { left, right, bottom, scale: devicePixelRatio,
+          scrolls: screenArea.scrollWidth > screenArea.clientWidth };
+      });
+      assert.ok(area.scrolls, JSON.stringify(area));
+      const shot = decodePng(Buffer.from(await page.screenshot()));
+      let brightest = { level: 0 };
+      for (let y = Math.floor((area.bottom - 16) * area.scale); y < area.bottom * area.scale; ++y) {
+        for (let x = Math.ceil(area.left * area.scale); x < area.right * area.scale; ++x) {
+          const level = Math.max(...shot.pixel(x, y));
+          if (level > brightest.level) brightest = { level, x, y };
+        }
+      }
+      // The page's thumb is #666; a light scrollbar's track or thumb is far brighter.
+      assert.ok(brightest.level <= 0x80, JSON.stringify(brightest));
+      await page.close();
+    });
   }
 
   test('at 400 % zoom the screen keeps its rows, scrolls into view and runs a dialogue',

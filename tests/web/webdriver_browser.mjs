@@ -98,8 +98,10 @@ function webDriverPage(session, handle) {
       await call('POST', '/window/rect',
         { width: 2 * width - inner[0], height: 2 * height - inner[1] });
     },
-    async screenshot({ path }) {
-      writeFileSync(path, Buffer.from(await call('GET', '/screenshot'), 'base64'));
+    async screenshot({ path } = {}) {
+      const png = Buffer.from(await call('GET', '/screenshot'), 'base64');
+      if (path) writeFileSync(path, png);
+      return png;
     },
     // WebDriver's click itself waits for a navigation that it starts.
     waitForNavigation: async () => {},
