@@ -368,11 +368,12 @@ function announceAtRest() {
 }
 
 // The load's marks, for its benchmark: the program writes its first screen, the terminal
-// has taken it, and the frame after the terminal drew it, when it shows.
+// has taken it, has drawn it into the frame that paints it, and the next frame has begun.
 function markFirstScreen() {
   performance.mark('first-screen');
   const drawn = terminal.onRender(() => {
     drawn.dispose();
+    performance.mark('first-screen-drawn');
     requestAnimationFrame(() => performance.mark('first-screen-shown'));
   });
 }

@@ -60,17 +60,22 @@ async function firstScreen(page) {
     () => performance.getEntriesByName('first-screen-shown').length > 0, { timeout: 30000 });
   return page.evaluate(() => {
     const at = (name) => performance.getEntriesByName(name)[0].startTime;
-    return { written: at('first-write'), shown: at('first-screen-shown') };
+    return { written: at('first-write'), drawn: at('first-screen-drawn'),
+      shown: at('first-screen-shown') };
   });
 }
 
+// The screen shows in the frame it is drawn into, after the frame's scripts: between the
+// draw and the next frame's start.
 function describeLoads(what, loads) {
-  const late = loads.map((load) => load.shown - load.written).sort((a, b) => a - b);
-  const shown = loads.map((load) => load.shown).sort((a, b) => a - b);
+  const sorted = (key) => loads.map((load) => load[key] - (key === 'at' ? 0 : load.written))
+    .sort((a, b) => a - b);
   const median = (values) => values[Math.floor(values.length / 2)].toFixed(0);
-  console.log(`${kEngine} ${what}, ${loads.length} loads: shown ${median(late)} ms after the ` +
-    `program wrote it (slowest ${late.at(-1).toFixed(0)} ms), ${median(shown)} ms after ` +
-    'navigation');
+  const [drawn, shown] = [sorted('drawn'), sorted('shown')];
+  const navigation = loads.map((load) => load.shown).sort((a, b) => a - b);
+  console.log(`${kEngine} ${what}, ${loads.length} loads: after the program wrote it, drawn ` +
+    `${median(drawn)} ms (slowest ${drawn.at(-1).toFixed(0)}), next frame ${median(shown)} ms ` +
+    `(slowest ${shown.at(-1).toFixed(0)}); next frame ${median(navigation)} ms after navigation`);
 }
 
 const server = await serveFolder(siteDir);
