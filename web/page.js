@@ -349,15 +349,11 @@ function announceRows() {
     !(typing && index === cursor && heard[index]));
   Object.assign(reader, { heard: rows, cursor, scrolls: 0, entered: false });
   if (news.length === 0) return;
-  // One addition to the log, in the screen's language: a screen reader queues separate
-  // additions and may speak them out of order.
-  const batch = document.createElement('div');
+  // One message to the log, in the screen's language, a row to a line: a screen reader
+  // speaks separate additions, or the paragraphs of one, in an order of its own.
+  const batch = document.createElement('p');
   batch.lang = 'es';
-  batch.append(...news.map((row) => {
-    const paragraph = document.createElement('p');
-    paragraph.textContent = row;
-    return paragraph;
-  }));
+  batch.textContent = news.join('\n');
   reader.element.replaceChildren(batch);
 }
 

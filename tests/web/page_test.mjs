@@ -621,7 +621,7 @@ describe('a screen reader and the keyboard', () => {
     await phone.close();
   });
 
-  // What each change of the log adds: one element in Spanish, its rows apart.
+  // What each change of the log adds: one message in Spanish, a row to a line.
   function listenToReader(page) {
     return page.evaluate(() => {
       window.heard = [];
@@ -630,8 +630,7 @@ describe('a screen reader and the keyboard', () => {
         for (const { addedNodes } of changes) {
           if (addedNodes.length === 0) continue;
           heard.push(addedNodes.length === 1 && addedNodes[0].lang === 'es'
-            ? Array.from(addedNodes[0].children, (row) => row.textContent)
-            : `${addedNodes.length} additions`);
+            ? addedNodes[0].textContent.split('\n') : `${addedNodes.length} additions`);
         }
       }).observe(reader, { childList: true });
     });
@@ -642,8 +641,8 @@ describe('a screen reader and the keyboard', () => {
       const page = await freshPage();
       await waitForIdle(page);
       const trim = (texts) => texts.map((text) => text.trim());
-      assert.deepEqual(await page.$$eval('#reader > [lang="es"] > p',
-        (rows) => rows.map((row) => row.textContent)), trim([kTitle, kEntryHeading, kDegrees]));
+      assert.deepEqual(await page.$eval('#reader > p[lang="es"]',
+        (message) => message.textContent.split('\n')), trim([kTitle, kEntryHeading, kDegrees]));
       await listenToReader(page);
       for (const entry of ['x', '100', '30', '15.5']) {
         await pressKeys(page, [entry]);
@@ -685,9 +684,8 @@ describe('a screen reader and the keyboard', () => {
       // The rows, the status line and the offer of a new version.
       assert.deepEqual(live.map((node) => node.role.value).sort(), ['log', 'status', 'status']);
       const log = axNodes.find((node) => node.role.value === 'log');
-      const paragraphs = axNodes.filter((node) => node.role.value === 'paragraph' &&
-        axNodes.find((parent) => parent.nodeId === node.parentId)?.parentId === log.nodeId);
-      assert.equal(paragraphs.length, 3);
+      assert.deepEqual(axNodes.filter((node) => node.parentId === log.nodeId)
+        .map((node) => node.role.value), ['paragraph']);
       assert.deepEqual(await problemsOf(page), []);
       await page.close();
     });
