@@ -91,13 +91,17 @@ struct RendererState {
   bool cursor_state_known = false;
   bool cursor_visible = false;
   CursorShape cursor_shape = CursorShape::Normal;
-  int terminal_cursor_style = -1;      // the terminal's own shape, as it reported it; -1: unknown
-  std::string terminal_cursor_colour;  // the terminal's own colour, as it reported it
+  TerminalAnswers answers;  // the terminal's own shape and colour among them
 };
 RendererState renderer;
 
 const TerminalCapabilities& Can() {
   return renderer.terminal.capabilities;
+}
+
+// The cursor drawn into its cell, the terminal's own hidden and untouched.
+bool CursorDrawn() {
+  return CursorFormsFor(Can(), renderer.answers).drawn;
 }
 
 Visual VisualOf(DisplayCell cell) {
@@ -554,16 +558,18 @@ void SetRegion(Writer& writer, const Geometry& geometry) {
 void Redraw(Writer& writer, const Geometry& geometry) {
   writer.out += "\x1b[0m";
   writer.out += Can().keypad_on;
-  // The theme's cursor colour may be the black the model is drawn in.
-  writer.out += Can().cursor_colour_set;
-  // The drawn cursor is the only one.
-  if (Can().draws_cursor) writer.out += "\x1b[?25l";
+  if (CursorDrawn()) {
+    writer.out += "\x1b[?25l";  // the drawn cursor is the only one
+  } else {
+    // The theme's cursor colour may be the black the model is drawn in.
+    writer.out += Can().cursor_colour_set;
+  }
   writer.pen = kDefaultPen;
   SetRegion(writer, geometry);
   const Visual cleared = SetErasingPen(writer, kBlackBlank, !geometry.full_screen);
   writer.out += "\x1b[2J";
   for (Row& row : renderer.shown) row.fill(cleared);
-  renderer.cursor_state_known = Can().draws_cursor;
+  renderer.cursor_state_known = CursorDrawn();
   renderer.cursor_visible = false;
   renderer.scrolls = 0;
 }
@@ -650,7 +656,7 @@ Cursor FinalCursor(const DisplayMemory& display, const Geometry& geometry) {
 // PC draws it; a blank whose foreground is its background gets the text's light grey.
 void DrawCursorInto(Rows& targets, const DisplayMemory& display, const Cursor& cursor,
                     const Geometry& geometry) {
-  if (!Can().draws_cursor || !display.cursor_shown || cursor.row < 1 ||
+  if (!CursorDrawn() || !display.cursor_shown || cursor.row < 1 ||
       cursor.row > geometry.visible_rows || cursor.column < 1) {
     return;
   }
@@ -667,18 +673,20 @@ void DrawCursorInto(Rows& targets, const DisplayMemory& display, const Cursor& c
       display.cursor_shape == CursorShape::Insert ? DrawnCursor::Block : DrawnCursor::Line;
 }
 
-// Shapes are sent only to a terminal known to take them and to have them undone.
+// Shapes are sent only to a terminal known to take them.
 bool ShapesShown() {
-  return !Can().draws_cursor && (Can().cursor_shapes || renderer.terminal_cursor_style >= 0);
+  const CursorForms forms = CursorFormsFor(Can(), renderer.answers);
+  return forms.shapes && !forms.drawn;
 }
 
-// The terminal's own shape where it told it, else its entry's reset; the configured
-// shape where the report is the one it gives for that.
+// The terminal's own shape where it told it, else the reset to the shape its user
+// configured (a fixed shape would replace the user's); that one too where the report
+// is the one the terminal gives for it.
 void AppendShapeRestore(std::string& out) {
-  const int style = renderer.terminal_cursor_style;
-  if (style < 0) {
-    out += Can().cursor_reset;
-  } else if (style == Can().default_style_report) {
+  const int style = renderer.answers.cursor_style;
+  if (Can().linux_cursor_forms) {
+    out += "\x1b[?0c";
+  } else if (style < 0 || style == Can().default_style_report) {
     out += "\x1b[0 q";
   } else {
     out += "\x1b[";
@@ -689,13 +697,13 @@ void AppendShapeRestore(std::string& out) {
 
 // The terminal's own colour as it reported it, else the reset of the colour set.
 void AppendColourRestore(std::string& out) {
-  if (Can().cursor_colour_set.empty()) return;
-  if (renderer.terminal_cursor_colour.empty()) {
+  if (Can().cursor_colour_set.empty() || CursorDrawn()) return;
+  if (renderer.answers.cursor_colour.empty()) {
     out += Can().cursor_colour_reset;
     return;
   }
   out += "\x1b]12;";
-  out += renderer.terminal_cursor_colour;
+  out += renderer.answers.cursor_colour;
   out += "\x1b\\";
 }
 
@@ -765,20 +773,20 @@ void PlaceCursor(Writer& writer, const DisplayMemory& display, const Cursor& fin
       (!renderer.cursor_state_known || renderer.cursor_shape != display.cursor_shape)) {
     AppendShape(writer.out, display.cursor_shape);
   }
-  if (Can().cursor_visibility && !Can().draws_cursor &&
+  const bool drawn = CursorDrawn();
+  if (Can().cursor_visibility && !drawn &&
       (!renderer.cursor_state_known || !renderer.cursor_visible)) {
     writer.out += "\x1b[?25h";
   }
   renderer.cursor_state_known = true;
-  renderer.cursor_visible = !Can().draws_cursor;
+  renderer.cursor_visible = !drawn;
   renderer.cursor_shape = display.cursor_shape;
 }
 
 }  // namespace
 
 void NoteTerminalAnswers(const TerminalAnswers& answers) {
-  renderer.terminal_cursor_style = answers.cursor_style;
-  renderer.terminal_cursor_colour = answers.cursor_colour;
+  renderer.answers = answers;
 }
 
 void ResetRenderer(const RendererTerminal& terminal) {
