@@ -1,10 +1,11 @@
 // The terminals whose entries say less than they do, and whose answers to the start's
-// question do not tell it either: kitty and mlterm obey the cursor shapes without
+// question do not tell it either: kitty, mlterm and tmux obey the cursor shapes without
 // listing Ss, and urxvt does under NO_COLOR; st, kitty and the VTE terminals take a
 // cursor colour without Cs and Cr, st in its own form; mlterm and alacritty get the
-// cursor drawn into its cell though they report their shape; tmux passes the cursor on
-// to the terminal outside it; kitty reports its configured shape as a block. Each is
-// recognised by its TERM or by the variable it sets for programs to find it.
+// cursor drawn into its cell though they report their shape; tmux, under whatever TERM,
+// passes the cursor on to the terminal outside it; kitty reports its configured shape
+// as a block. Each is recognised by its TERM or by the variable it sets for programs to
+// find it.
 #include <string_view>
 
 #include "platform/environment.hpp"
@@ -44,7 +45,7 @@ constexpr TerminalKind kKinds[] = {
     {.term = "st", .cursor_shapes = true, .colour = kStColour},
     {.variable = "VTE_VERSION", .cursor_shapes = true, .colour = kDynamicColour},
     {.term = "alacritty", .variable = "ALACRITTY_WINDOW_ID", .draws_cursor = true},
-    {.term = "tmux", .cursor_passed_on = true},
+    {.term = "tmux", .variable = "TMUX", .cursor_shapes = true, .cursor_passed_on = true},
 };
 // clang-format on
 
@@ -64,17 +65,25 @@ void SetColourForms(TerminalCapabilities& found, const ColourForms& forms) {
   found.cursor_colour_reset = forms.reset;
 }
 
-// The kind that TERM names, else the one whose variable alone is set; nullptr: none. A
+bool VariableSet(const TerminalKind& kind) {
+  return kind.variable != nullptr && EnvironmentValue(kind.variable) != nullptr;
+}
+
+// The kind that TERM names, else a multiplexer whose variable is set (tmux under the
+// TERM of screen), else the one emulator whose variable alone is set; nullptr: none. A
 // terminal that TERM names is the one: the variables may be inherited from the terminal
 // that started it, as urxvt started from a VTE terminal has VTE_VERSION.
 const TerminalKind* KindOf(std::string_view term) {
   for (const TerminalKind& kind : kKinds) {
     if (NamedSo(term, kind.term)) return &kind;
   }
+  for (const TerminalKind& kind : kKinds) {
+    if (kind.cursor_passed_on && VariableSet(kind)) return &kind;
+  }
   if (InsideMultiplexer(term)) return nullptr;
   const TerminalKind* found = nullptr;
   for (const TerminalKind& kind : kKinds) {
-    if (kind.variable == nullptr || EnvironmentValue(kind.variable) == nullptr) continue;
+    if (!VariableSet(kind)) continue;
     if (found != nullptr) return nullptr;
     found = &kind;
   }

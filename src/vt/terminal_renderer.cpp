@@ -46,6 +46,7 @@ struct Pen {
   bool operator==(const Pen&) const = default;
 };
 constexpr Pen kDefaultPen = {39, false, 49};
+constexpr int kTextGrey = 37;  // the PC's light grey, colour 7
 
 // PC colour index to ANSI: bits 0 and 2 swap (PC 1 is blue, ANSI 1 is red), both ways.
 constexpr int AnsiColour(int pc) {
@@ -119,7 +120,11 @@ Pen PenFor(Visual visual, Pen current) {
   }
   const int background = 40 + AnsiColour((visual.attribute >> 4) & 7);
   if (visual.code == 32 && visual.cursor == DrawnCursor::None) {
-    return {current.foreground, current.blink, background};
+    // Any foreground but the terminal's own: a terminal that draws its cursor in the
+    // colour of the cell under it (or a multiplexer that hands the cell on to one) would
+    // draw it in the theme's, which may be the black of the screen.
+    const bool own = current.foreground == kDefaultPen.foreground;
+    return {own ? kTextGrey : current.foreground, current.blink, background};
   }
   const int foreground = visual.attribute & 15;
   return {(foreground >= 8 ? 90 : 30) + AnsiColour(foreground & 7), (visual.attribute & 128) != 0,

@@ -395,6 +395,7 @@ TEST(TerminalKinds, CursorOfEachKindOfAnswer) {
       {"kitty", "xterm-kitty", {}, kKittyAnswer, true, true, kLight, 3, 1, false, 0, "rgb:cccc/cccc/cccc", 1},
       // Its silence is the outer terminal's cursor passed on.
       {"tmux", "tmux-256color", {}, kQtAnswer, true, true, kLight, 3, 1, false, 0, "", 1},
+      {"tmux under the TERM of screen", "screen", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, kQtAnswer, true, false, "", 3, 1, false, 0, "", 1},
       // Without background erase: a blank written after the drawn cursor's line.
       {"GNU screen", "screen", {}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 9},
       {"screen inside a VTE terminal", "screen", {{"VTE_VERSION", "7006"}}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 9},

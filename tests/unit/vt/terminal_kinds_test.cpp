@@ -54,6 +54,7 @@ TEST_F(TerminalKinds, FormsAddedByNameOrByTheOneVariableSet) {
       // Two emulators' variables: one was inherited, and which is unknown.
       {"xterm-256color", {{"VTE_VERSION", "7006"}, {"MLTERM", "3.9"}}, false, "", "", false, -1},
       {"tmux-256color", {{"VTE_VERSION", "7006"}}, false, "", "", true, -1},
+      {"screen", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, false, "", "", true, -1},
       {"xterm-256color", {{"VTE_VERSION", "7006"}, {"STY", "1.pts"}}, false, "", "", false, -1},
   };
   for (const auto& test : cases) {

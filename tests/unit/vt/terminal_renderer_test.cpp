@@ -331,6 +331,23 @@ TEST_F(TerminalRenderer, CursorDrawnIntoItsCellWhereTheTerminalsOwnMayNotShow) {
   EXPECT_EQ((first + restore).find(" q"), std::string::npos);
 }
 
+// Where blanks are written (no background erase), none keeps the terminal's own
+// foreground: a terminal that draws its cursor in the colour of the cell under it, or a
+// multiplexer that hands the cell on to one, would draw it in the theme's, black on a
+// light one.
+TEST_F(TerminalRenderer, WrittenBlanksNeverKeepTheTerminalsOwnForeground) {
+  Start({80, 25}, {25, 80, true, "tmux-256color"});
+  DrawDialogueFirstScreen();
+  ShowCursor(CursorShape::Normal);
+  Flush();
+  ExpectAgreement("first screen");
+  for (int row = 1; row <= 25; ++row) {
+    for (const EmulatedCell& cell : terminal_.cells[row - 1]) {
+      ASSERT_NE(cell.foreground, 39) << row;
+    }
+  }
+}
+
 TEST_F(TerminalRenderer, EachBellRingsWithTheNextFlushOnly) {
   Start({80, 25}, kXterm);
   Flush();
