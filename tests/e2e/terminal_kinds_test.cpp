@@ -359,6 +359,8 @@ TEST(TerminalKinds, CursorOfEachKindOfAnswer) {
                                    kEsc + "\\" + kEsc + "[?64;1;9;15;21;22c";
   const std::string kKonsoleAnswer = kEsc + "[?62;1;4c";
   const std::string kQtAnswer = kEsc + "[?1;2c";  // qterminal, cool-retro-term, urxvt, tmux
+  const std::string kVteAnswer = kEsc + "P1$r0 q" + kEsc + "\\" + kEsc + "]12;rgb:0000/0000/0000" +
+                                 kEsc + "\\" + kEsc + "[?65;1;9c";
   const std::string kNoAnswer;
   const struct {
     const char* what;
@@ -401,7 +403,8 @@ TEST(TerminalKinds, CursorOfEachKindOfAnswer) {
       {"screen inside a VTE terminal", "screen", {{"VTE_VERSION", "7006"}}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 9},
       // No cursor visibility in the entry, so none is drawn: its own, and no Ss for shapes.
       {"an entry without civis and Ss, attributes alone", "xterm-color", {}, kQtAnswer, true, false, "", 0, 0, false, 6, "", 1},
-      {"VTE: the colour alone", "xterm-color", {{"VTE_VERSION", "7006"}}, kStAnswer, true, true, kLight, 3, 1, false, 0, "rgb:cccc/cccc/cccc", 1},
+      {"VTE", "xterm-256color", {{"VTE_VERSION", "7006"}}, kVteAnswer, true, true, kLight, 3, 1, false, 0, "rgb:0000/0000/0000", 1},
+      {"the colour alone, an entry without Ss", "xterm-color", {{"VTE_VERSION", "7006"}}, kStAnswer, true, true, kLight, 3, 1, false, 0, "rgb:cccc/cccc/cccc", 1},
       {"no colours, attributes alone", "vt100", {}, kQtAnswer, true, false, "", 0, 0, false, 6, "", 1},
       {"the Linux console", "linux", {}, kNoAnswer, false, false, "", 0, 0, false, 6, "", 1},
       // clang-format on
