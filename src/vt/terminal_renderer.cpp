@@ -349,8 +349,9 @@ void GoTo(Writer& writer, Row& shown, const Row& target, int row, int column,
 enum class Tail { Written, EraseLine, EraseCharacters };
 
 // Writes the cells that differ, moving or rewriting equal cells between them,
-// whichever is shorter; the row's blank end as tail says.
-void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row, Tail tail,
+// whichever is shorter; the row's blank end as tail says. Whether a blank glyph went
+// into the row's blank end (after its last character that is not a blank).
+bool WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row, Tail tail,
                          const Geometry& geometry) {
   const int columns = geometry.visible_columns;
   const Visual blank = target[static_cast<std::size_t>(columns)];
@@ -361,10 +362,15 @@ void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row,
                                                  : Can().erase_characters) &&
                         ErasedBy(PenFor(blank, writer.pen)) == blank;
   if (!erasable) tail = Tail::Written;
-  int last_text = columns;
-  if (tail != Tail::Written) {
-    while (last_text > 0 && target[static_cast<std::size_t>(last_text)] == blank) --last_text;
+  int last_character = columns;
+  while (last_character > 0 && target[static_cast<std::size_t>(last_character)] == blank) {
+    --last_character;
   }
+  bool blank_end_written = false;
+  for (int column = last_character + 1; tail == Tail::Written && column <= columns; ++column) {
+    blank_end_written = blank_end_written || shown[static_cast<std::size_t>(column)] != blank;
+  }
+  const int last_text = tail == Tail::Written ? columns : last_character;
   for (int column = 1; column <= last_text;) {
     if (shown[static_cast<std::size_t>(column)] == target[static_cast<std::size_t>(column)]) {
       ++column;
@@ -374,12 +380,12 @@ void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row,
     WriteCell(writer, shown, column, target[static_cast<std::size_t>(column)], geometry);
     column = RepeatCell(writer, shown, target, column, last_text, geometry);
   }
-  if (last_text == columns) return;
+  if (last_text == columns) return blank_end_written;
   bool tail_differs = false;
   for (int column = last_text + 1; column <= columns; ++column) {
     tail_differs = tail_differs || shown[static_cast<std::size_t>(column)] != blank;
   }
-  if (!tail_differs) return;
+  if (!tail_differs) return false;
   MoveTo(writer, row, last_text + 1, geometry);
   const Visual erased = SetErasingPen(writer, blank, false);
   if (tail == Tail::EraseLine) {
@@ -390,6 +396,7 @@ void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row,
   for (int column = last_text + 1; column <= columns; ++column) {
     shown[static_cast<std::size_t>(column)] = erased;
   }
+  return false;
 }
 
 enum class Shift { None, Insert, Delete };
@@ -397,6 +404,7 @@ enum class Shift { None, Insert, Delete };
 struct RowPlan {
   Writer writer;
   Row shown;
+  bool blank_end_written = false;
 };
 
 RowPlan PlanRow(const Writer& start, const Row& shown, const Row& target, int row, Shift shift,
@@ -428,7 +436,7 @@ RowPlan PlanRow(const Writer& start, const Row& shown, const Row& target, int ro
       }
     }
   }
-  WriteRowDifferences(plan.writer, cells, target, row, tail, geometry);
+  plan.blank_end_written = WriteRowDifferences(plan.writer, cells, target, row, tail, geometry);
   return plan;
 }
 
@@ -452,7 +460,9 @@ bool InsertionKeepsRightEdge(const Row& shown, int count, const Geometry& geomet
 
 // The cheapest of: the plain differences, and a shift of the row's tail by ICH or DCH
 // followed by the differences left, each with or without erasing the blank end. The
-// move to where the cursor will finally stand is counted too.
+// move to where the cursor will finally stand is counted too. A blank end that can be
+// erased is never written: a screen reader reads a written blank as a space, where the
+// model holds none (after an entry shortened by Backspace, for instance).
 void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cursor,
              const Geometry& geometry) {
   Row& shown = renderer.shown[static_cast<std::size_t>(row)];
@@ -476,7 +486,9 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
       if (shift != Shift::None && CsiLength(count) >= best_cost) return;
       RowPlan plan = PlanRow(writer, shown, target, row, shift, first, count, tail, geometry);
       const std::size_t plan_cost = cost(plan);
-      if (plan_cost < best_cost) {
+      const bool erases_instead = best.blank_end_written && !plan.blank_end_written;
+      if (erases_instead ||
+          (plan_cost < best_cost && plan.blank_end_written == best.blank_end_written)) {
         best = std::move(plan);
         best_cost = plan_cost;
       }

@@ -165,7 +165,8 @@ TEST_F(TerminalRenderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
     WriteCharacter(' ');
     SetCursorPosition(11, column);
     ShowCursor(CursorShape::Normal);
-    EXPECT_EQ(Flush(), "\b \b");
+    // Erased, not written: a written blank reads as a space to a screen reader.
+    EXPECT_EQ(Flush(), "\b\x1b[K");
     ExpectAgreement("backspace " + std::to_string(i));
   }
 
