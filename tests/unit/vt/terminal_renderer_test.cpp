@@ -369,6 +369,14 @@ TEST_F(TerminalRenderer, EachBellRingsWithTheNextFlushOnly) {
 TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
   const TerminalAnswers kNothing = {};
   const TerminalAnswers kAttributesOnly = {.complete = true};
+  const TerminalAnswers kUnderline = {.cursor_style = 4, .complete = true};
+  const TerminalAnswers kStColour = {.cursor_colour = "rgb:1234/5678/9abc", .complete = true};
+  // kitty reports 1 for its configured shape, a bar included; 0 gives that back.
+  const TerminalAnswers kKitty = {
+      .cursor_style = 1, .cursor_colour = "rgb:cccc/cccc/cccc", .complete = true};
+  const TerminalAnswers kBar = {.cursor_style = 5, .complete = true};
+  const TerminalAnswers kNoShapes = {
+      .shapes_refused = true, .cursor_colour = "rgb:ffff/ffff/ffff", .complete = true};
   const struct {
     const char* entry;
     TerminalAnswers answers;
@@ -380,46 +388,24 @@ TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
     bool bare = false;
   } cases[] = {
       {"xterm-256color", kNothing, true, true, true, 0, ""},
-      {"xterm-256color", {.cursor_style = 4, .complete = true}, true, true, true, 4, ""},
+      {"xterm-256color", kUnderline, true, true, true, 4, ""},
       // The colour the session had comes back as the terminal reported it.
-      {"st-256color",
-       {.cursor_colour = "rgb:1234/5678/9abc", .complete = true},
-       true,
-       true,
-       true,
-       0,
-       "rgb:1234/5678/9abc"},
-      // It reports 1 for its configured shape, a bar included; 0 gives that back.
-      {"xterm-kitty",
-       {.cursor_style = 1, .cursor_colour = "rgb:cccc/cccc/cccc", .complete = true},
-       false,
-       true,
-       true,
-       0,
-       "rgb:cccc/cccc/cccc"},
-      {"xterm-kitty", {.cursor_style = 4, .complete = true}, false, true, true, 4, ""},
-      {"vt100",
-       {.cursor_style = 5, .complete = true},
-       true,
-       true,
-       false,
-       5,
-       ""},  // the answer says it takes the shapes
+      {"st-256color", kStColour, true, true, true, 0, "rgb:1234/5678/9abc"},
+      {"xterm-kitty", kKitty, false, true, true, 0, "rgb:cccc/cccc/cccc"},
+      {"xterm-kitty", kUnderline, false, true, true, 4, ""},
+      // The answer says it takes the shapes.
+      {"vt100", kBar, true, true, false, 5, ""},
       // The cursor drawn into its cell: the terminal's own shape and colour never touched.
       {"rxvt-unicode-256color", kAttributesOnly, true, false, false, 6, ""},
       {"xterm-256color", kAttributesOnly, true, true, false, 6, ""},
-      {"xterm-256color",
-       {.shapes_refused = true, .cursor_colour = "rgb:ffff/ffff/ffff", .complete = true},
-       true,
-       true,
-       false,
-       6,
-       ""},
+      {"xterm-256color", kNoShapes, true, true, false, 6, ""},
       {"screen", kAttributesOnly, true, true, false, 6, ""},
       // Its silence is the outer terminal's cursor passed on: the shapes and the reset.
       {"tmux-256color", kAttributesOnly, true, true, true, 0, ""},
-      {"linux", kNothing, false, false, false, 6, ""},  // its own forms: CSI ? 0 c
-      {"ansi", kNothing, false, false, false, 6, ""},   // no scroll region
+      // Its own forms: CSI ? 0 c.
+      {"linux", kNothing, false, false, false, 6, ""},
+      // No scroll region.
+      {"ansi", kNothing, false, false, false, 6, ""},
       // Without scroll region and erasing: blanks written where the dialogue's were.
       {"xterm-256color", kNothing, true, true, true, 0, "", true},
   };
