@@ -1,7 +1,8 @@
 // The one question put to the terminal at start: its cursor shape (DECRQSS for
 // DECSCUSR) and, where the cursor's colour is to change, that colour (OSC 12 ?),
 // followed by a request for its device attributes, which every terminal answers, so
-// that the last answer ends the wait whether or not the others came.
+// that the last answer ends the wait whether or not the others came; and how the
+// cursor is shown by what the answers say.
 #pragma once
 
 #include <string>
