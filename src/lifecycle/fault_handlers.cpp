@@ -2,13 +2,10 @@
 
 #include "arithmetic/fpu.hpp"
 #include "console/run_endings.hpp"
+#include "platform/error_numbers.hpp"
 #include "platform/signals.hpp"
 
 namespace {
-
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kOverflow = 6;
-constexpr int kDivisionByZero = 11;
 
 int FaultNumber(ArithmeticFault fault) {
   switch (fault) {
