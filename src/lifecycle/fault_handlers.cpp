@@ -1,7 +1,7 @@
 #include "lifecycle/fault_handlers.hpp"
 
 #include "arithmetic/fpu.hpp"
-#include "console/run_endings.hpp"
+#include "lifecycle/error_report.hpp"
 #include "platform/error_numbers.hpp"
 #include "platform/signals.hpp"
 
@@ -37,10 +37,10 @@ int FaultNumber(ProcessorFault fault) {
 }
 
 [[noreturn]] void OnArithmeticFault(ArithmeticFault fault) {
-  RaiseRunTimeError(FaultNumber(fault));
+  ReportRunTimeError(FaultNumber(fault));
 }
 [[noreturn]] void OnProcessorFault(ProcessorFault fault) {
-  RaiseRunTimeError(FaultNumber(fault));
+  ReportRunTimeError(FaultNumber(fault));
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "arithmetic/fpu.hpp"
-#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
 #include "console/screen_texts.hpp"
 #include "dialogue/conversion_dialogue.hpp"
 #include "display/video.hpp"
+#include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "lifecycle/no87.hpp"
 #include "platform/process.hpp"
@@ -55,7 +55,7 @@ void StartProgram() {
   // The NO87 text may be the first write, so the streams and their device errors are
   // ready before it.
   PrepareStandardStreams();
-  SetDeviceErrorHandler(RaiseRunTimeError);
+  InstallRunEndings();
   ResetDialogueValues();
   SetUpArithmetic();
   InstallFaultHandlers();

@@ -1,6 +1,7 @@
 // Standard input and output as byte streams: the console query, writes (in blocks
 // where the system keeps them) and byte reads. A device error does not return to the
-// caller: it goes to the handler that the run-time error report installs.
+// caller: it goes to the handler that the run-time error report installs, and where
+// that returns or none is installed, the terminal is given back and the process ends.
 #pragma once
 
 #include <cstddef>

@@ -27,6 +27,7 @@
 #include "arithmetic/fpu.hpp"
 #include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
+#include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/signals.hpp"
@@ -714,7 +715,7 @@ void DivideByZero() {
 // x87's, or the integer arithmetic's where the build has no x87.
 void FaultInTheDialogue() {
   PrepareStandardStreams();
-  SetDeviceErrorHandler(RaiseRunTimeError);
+  InstallRunEndings();
   SelectArithmeticMode(ArithmeticMode::Hardware);
   InstallFaultHandlers();
   TakeNoteOfScreen();
@@ -748,7 +749,7 @@ int Recurse(int depth) {
 }
 void StackFaultOnTheConsole() {
   PrepareStandardStreams();
-  SetDeviceErrorHandler(RaiseRunTimeError);
+  InstallRunEndings();
   InstallFaultHandlers();
   TakeNoteOfScreen();
   EnterRawMode();
