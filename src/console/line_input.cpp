@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/keys.hpp"
 #include "console/number_parse.hpp"
 #include "console/run_endings.hpp"
 #include "console/screen_output.hpp"

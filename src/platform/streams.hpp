@@ -33,5 +33,7 @@ void FlushStandardOutput();
 // count goes back to the bytes that are out, so that the report names the call that
 // wrote the first byte lost.
 std::uint64_t StandardOutputWritten();
+// A byte read ahead and not used yet: the next read returns it without a wait.
+bool StandardInputByteWaiting();
 // The next byte of standard input, or -1 at its end.
 int ReadStandardInputByte();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "arithmetic/fpu.hpp"
+#include "console/keys.hpp"
 #include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
 #include "lifecycle/error_report.hpp"

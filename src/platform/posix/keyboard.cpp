@@ -8,7 +8,6 @@
 #include <chrono>
 #include <string>
 
-#include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/screen.hpp"
 #include "platform/streams.hpp"
@@ -88,6 +87,8 @@ const KeyEncoding& TerminalKeyEncoding() {
   return encoding;
 }
 
+}  // namespace
+
 Key ReadTerminalKey() {
   // No key can come from another job's terminal: the wait of an ending's report ends.
   if (TerminalIsAnotherJobs()) return {KeyName::EndOfInput, 0};
@@ -113,20 +114,10 @@ Key ReadTerminalKey() {
   }
 }
 
-// A byte read ahead is taken at once; only a real wait draws first, and only with a
-// terminal to serve its events meanwhile.
-Key ReadRedirectedKey() {
-  if (!StandardInputByteWaiting()) {
-    FlushStandardOutput();
-    FlushDisplay();
-    if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
-  }
-  const Key key = KeyOfInputByte(ReadStandardInputByte());
-  if (key.name == KeyName::EndOfInput) keyboard.input_ended = true;
-  return key;
+// Only with a terminal are there events to serve meanwhile.
+void WaitForRedirectedInput() {
+  if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
 }
-
-}  // namespace
 
 void AskTerminalCursor() {
   const std::string question = TerminalQuestion(DrawnTerminalCapabilities());
@@ -150,12 +141,7 @@ void AskTerminalCursor() {
   NoteTerminalAnswers(answers);
 }
 
-Key ReadKey() {
-  return StandardInputIsConsole() ? ReadTerminalKey() : ReadRedirectedKey();
-}
-
-bool KeyWaiting() {
-  if (!StandardInputIsConsole()) return !keyboard.input_ended;
+bool TerminalKeyWaiting() {
   if (keyboard.pending.count > 0) return true;
   pollfd watched = {KeyboardDescriptor(), POLLIN, 0};
   while (poll(&watched, 1, 0) < 0) {
@@ -164,8 +150,7 @@ bool KeyWaiting() {
   return watched.revents != 0;
 }
 
-void DiscardTypeAhead() {
-  if (!StandardInputIsConsole()) return;
+void DiscardTerminalTypeAhead() {
   // The keys waiting then are the shell's.
   if (!TerminalInBackground()) tcflush(KeyboardDescriptor(), TCIFLUSH);
   DiscardKeyBytes(keyboard.pending);
