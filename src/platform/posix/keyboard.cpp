@@ -17,6 +17,7 @@
 #include "vt/terminal_capabilities.hpp"
 #include "vt/terminal_query.hpp"
 #include "vt/terminal_renderer.hpp"
+#include "vt/vt_screen.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace {

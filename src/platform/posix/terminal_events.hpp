@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+bool TerminalPresent();    // a terminal to draw on
 int KeyboardDescriptor();  // where keys are read without blocking; -1 without a terminal
 // Another group has the terminal now: a read refused then is no end of input.
 bool TerminalInBackground();

@@ -8,6 +8,7 @@
 #include "platform/screen.hpp"
 #include "platform/streams.hpp"
 #include "platform/windows/console.hpp"
+#include "platform/windows/console_screen.hpp"
 #include "platform/windows/key_events.hpp"
 
 namespace {

@@ -10,10 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "display/own_colours.hpp"
 #include "display/video.hpp"
-#include "platform/environment.hpp"
 #include "platform/windows/console.hpp"
 #include "platform/windows/console_cells.hpp"
+#include "platform/windows/console_screen.hpp"
 
 namespace {
 

@@ -76,6 +76,11 @@ void ApplyRawMode() {
   SetConsoleMode(console.input, (console.input_mode & ~cooked) | ENABLE_WINDOW_INPUT);
 }
 
+bool TerminalPresent() {
+  EnsureFound();
+  return console.output != INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 HANDLE ConsoleInput() {
@@ -91,11 +96,6 @@ HANDLE ConsoleOutput() {
 WORD ConsoleStartAttribute() {
   EnsureFound();
   return console.start_attribute;
-}
-
-bool TerminalPresent() {
-  EnsureFound();
-  return console.output != INVALID_HANDLE_VALUE;
 }
 
 TerminalSize GetTerminalSize() {
