@@ -88,6 +88,31 @@ const KeyEncoding& TerminalKeyEncoding() {
   return encoding;
 }
 
+// Asks the terminal, raw and held, for its cursor shape and colour, so that the end gives
+// them back; waits one round trip, and no longer than a short bound for a terminal that
+// answers nothing. Keys typed meanwhile stay for the line editor.
+void AskTerminalCursor() {
+  const std::string question = TerminalQuestion(DrawnTerminalCapabilities());
+  if (question.empty()) return;
+  WriteTerminal(question);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(kQueryAnswerMilliseconds);
+  TerminalAnswers answers;
+  while (!answers.complete && !keyboard.input_ended) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || !WaitForInput(KeyboardDescriptor(), static_cast<int>(left))) break;
+    const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
+    const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
+    NoteKeysRead();
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+    if (got > 0) AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
+    TakeTerminalAnswers(answers, keyboard.pending);
+  }
+  NoteTerminalAnswers(answers);
+}
+
 }  // namespace
 
 Key ReadTerminalKey() {
@@ -120,26 +145,10 @@ void WaitForRedirectedInput() {
   if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
 }
 
-void AskTerminalCursor() {
-  const std::string question = TerminalQuestion(DrawnTerminalCapabilities());
-  if (question.empty()) return;
-  WriteTerminal(question);
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(kQueryAnswerMilliseconds);
-  TerminalAnswers answers;
-  while (!answers.complete && !keyboard.input_ended) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !WaitForInput(KeyboardDescriptor(), static_cast<int>(left))) break;
-    const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
-    const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
-    NoteKeysRead();
-    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
-    if (got > 0) AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
-    TakeTerminalAnswers(answers, keyboard.pending);
-  }
-  NoteTerminalAnswers(answers);
+// The seam's terminal.hpp has it, but on POSIX it is the keyboard's: the first raw hold
+// asks the terminal about its cursor, and the answers are read with the keys.
+void EnterRawMode() {
+  if (HoldKeysRaw()) AskTerminalCursor();
 }
 
 bool TerminalKeyWaiting() {

@@ -37,7 +37,8 @@ void NoteKeysRead();
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();
 
-// Asks the terminal, raw and held, for its cursor shape and colour, so that the end gives
-// them back; waits one round trip, and no longer than a short bound for a terminal that
-// answers nothing. Keys typed meanwhile stay for the line editor.
-void AskTerminalCursor();
+// The seam's EnterRawMode, less the question that the keyboard asks after it: from now
+// on the keys' terminal is raw whenever the run holds it, held at once. True once, the
+// first time it is held raw where the keys' terminal is the screen's, as the answers to
+// a question come back with the keys.
+bool HoldKeysRaw();
