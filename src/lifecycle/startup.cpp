@@ -10,8 +10,8 @@
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "lifecycle/no87.hpp"
+#include "lifecycle/program_end.hpp"
 #include "platform/process.hpp"
-#include "platform/screen.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
@@ -69,16 +69,6 @@ void StartProgram() {
   EnterArithmeticEnvironment();
   RunWithFaultRecovery(RunConversionDialogue);
   EndProgram();
-}
-
-void EndProgram() {
-  if (KeyLabelsShown()) ShowKeyLabels(false);
-  FlushDisplay();
-  // Cursor shape and visibility, colours, scroll region and termios; the cursor stays
-  // below the last line the run wrote, where the shell goes on.
-  RestoreTerminal();
-  LeaveArithmeticEnvironment();
-  EndProcess();
 }
 
 void EndOnStartupFailure() {

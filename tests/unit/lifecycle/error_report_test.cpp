@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lifecycle/error_report.hpp"
+#include "lifecycle/program_end.hpp"
 #include "lifecycle/startup.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
