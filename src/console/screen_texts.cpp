@@ -47,7 +47,9 @@ constexpr bool InCatalogueOrder() {
 }
 static_assert(InCatalogueOrder(), "rows ascend by key and the end mark closes the table");
 
-// The switch lists every name: -Wswitch, an error in this build, finds one left out.
+// The switch lists every name: -Wswitch, an error here in every build, finds one left out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 constexpr bool IsNamed(ErrorNumber number) {
   switch (number) {
     case kIllegalFunctionCall:
@@ -68,6 +70,7 @@ constexpr bool IsNamed(ErrorNumber number) {
   }
   return false;
 }
+#pragma GCC diagnostic pop
 
 constexpr bool HasRow(MessageGroup group, std::uint8_t number) {
   for (const MessageRow& row : kMessageCatalogue) {
