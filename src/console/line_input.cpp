@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "console/keys.hpp"
 #include "console/number_parse.hpp"
 #include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
 #include "console/screen_texts.hpp"
 #include "display/video.hpp"
+#include "platform/error_numbers.hpp"
 #include "platform/keyboard.hpp"
 
 namespace {
@@ -16,7 +18,6 @@ namespace {
 constexpr int kLongestEntry = 255;
 constexpr int kLargestGroup = 16;
 constexpr int kTabWidth = 8;
-constexpr int kInputPastEndOfFile = 62;
 
 // What a key does to the entry line.
 enum class Edit : std::uint8_t {
@@ -122,8 +123,6 @@ Edit EditOf(Key key) {
 
 // The catalogue rows that entry writes.
 constexpr std::uint8_t kRedoFromStart = 0;  // ReportText
-constexpr std::uint8_t kOverflow = 6;       // NumberedError
-constexpr std::uint8_t kTypeMismatch = 13;  // NumberedError
 
 constexpr EntryTerminal kRealTerminal = {ReadKey, KeyWaiting, SoundBell};
 

@@ -4,6 +4,7 @@
 
 #include "console/number_format.hpp"
 #include "console/run_endings.hpp"
+#include "platform/error_numbers.hpp"
 #include "platform/streams.hpp"
 
 namespace {
@@ -120,7 +121,7 @@ void ClearScreen() {
 }
 
 void SetForeground(int colour) {
-  if (colour < 0 || colour > 31) RaiseRunTimeError(5);
+  if (colour < 0 || colour > 31) RaiseRunTimeError(kIllegalFunctionCall);
   screen.attribute = static_cast<std::uint8_t>((colour >= 16 ? 128 : 0) + colour % 16);
 }
 

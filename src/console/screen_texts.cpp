@@ -12,23 +12,22 @@ constexpr std::uint16_t Key(MessageGroup group, std::uint8_t number) {
 }
 
 constexpr std::uint16_t kEndMark = 0xFFFF;
-constexpr std::uint8_t kUnprintableError = 255;
 
 // Group after group, numbers ascending within a group, closed by the end mark.
 constexpr MessageRow kMessageCatalogue[] = {
-    {Key(MessageGroup::NumberedError, 5), "Illegal function call"},
-    {Key(MessageGroup::NumberedError, 6), "Overflow"},
-    {Key(MessageGroup::NumberedError, 11), "Division by zero"},
-    {Key(MessageGroup::NumberedError, 13), "Type mismatch"},
-    {Key(MessageGroup::NumberedError, 24), "Device timeout"},
-    {Key(MessageGroup::NumberedError, 25), "Device fault"},
-    {Key(MessageGroup::NumberedError, 27), "Out of paper"},
-    {Key(MessageGroup::NumberedError, 57), "Device I/O error"},
-    {Key(MessageGroup::NumberedError, 62), "Input past end of file"},
-    {Key(MessageGroup::NumberedError, 68), "Device unavailable"},
-    {Key(MessageGroup::NumberedError, 70), "Permission denied"},
-    {Key(MessageGroup::NumberedError, 71), "Disk not ready"},
-    {Key(MessageGroup::NumberedError, 72), "Disk-media error"},
+    {Key(MessageGroup::NumberedError, kIllegalFunctionCall), "Illegal function call"},
+    {Key(MessageGroup::NumberedError, kOverflow), "Overflow"},
+    {Key(MessageGroup::NumberedError, kDivisionByZero), "Division by zero"},
+    {Key(MessageGroup::NumberedError, kTypeMismatch), "Type mismatch"},
+    {Key(MessageGroup::NumberedError, kDeviceTimeout), "Device timeout"},
+    {Key(MessageGroup::NumberedError, kDeviceFault), "Device fault"},
+    {Key(MessageGroup::NumberedError, kOutOfPaper), "Out of paper"},
+    {Key(MessageGroup::NumberedError, kDeviceIoError), "Device I/O error"},
+    {Key(MessageGroup::NumberedError, kInputPastEndOfFile), "Input past end of file"},
+    {Key(MessageGroup::NumberedError, kDeviceUnavailable), "Device unavailable"},
+    {Key(MessageGroup::NumberedError, kPermissionDenied), "Permission denied"},
+    {Key(MessageGroup::NumberedError, kDiskNotReady), "Disk not ready"},
+    {Key(MessageGroup::NumberedError, kDiskMediaError), "Disk-media error"},
     {Key(MessageGroup::NumberedError, kUnprintableError), "Unprintable error"},
     {Key(MessageGroup::ReportText, 0), "Redo from start"},
     {Key(MessageGroup::ReportText, 7), "Hit any key to return to system"},
@@ -47,6 +46,51 @@ constexpr bool InCatalogueOrder() {
   return true;
 }
 static_assert(InCatalogueOrder(), "rows ascend by key and the end mark closes the table");
+
+// The switch lists every name: -Wswitch, an error here in every build, finds one left out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+constexpr bool IsNamed(ErrorNumber number) {
+  switch (number) {
+    case kIllegalFunctionCall:
+    case kOverflow:
+    case kDivisionByZero:
+    case kTypeMismatch:
+    case kDeviceTimeout:
+    case kDeviceFault:
+    case kOutOfPaper:
+    case kDeviceIoError:
+    case kInputPastEndOfFile:
+    case kDeviceUnavailable:
+    case kPermissionDenied:
+    case kDiskNotReady:
+    case kDiskMediaError:
+    case kUnprintableError:
+      return true;
+  }
+  return false;
+}
+#pragma GCC diagnostic pop
+
+constexpr bool HasRow(MessageGroup group, std::uint8_t number) {
+  for (const MessageRow& row : kMessageCatalogue) {
+    if (row.key == Key(group, number)) return true;
+  }
+  return false;
+}
+
+// A numbered error has a row exactly where its number has a name.
+constexpr bool NamesAgreeWithCatalogue() {
+  for (unsigned number = 0; number < 256; ++number) {
+    const auto named = static_cast<std::uint8_t>(number);
+    if (IsNamed(static_cast<ErrorNumber>(named)) != HasRow(MessageGroup::NumberedError, named)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(NamesAgreeWithCatalogue(),
+              "every error number's name has its row, and no row lacks a name");
 
 }  // namespace
 

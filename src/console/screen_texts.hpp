@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/counted_text.hpp"
+#include "platform/error_numbers.hpp"
 
 // The dialogue's screen, top to bottom.
 constexpr CountedText kEmptyText = "";

@@ -1,12 +1,13 @@
-#include "console/run_endings.hpp"
+#include "lifecycle/error_report.hpp"
 
 #include "arithmetic/fpu.hpp"
+#include "console/keys.hpp"
+#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
 #include "console/screen_texts.hpp"
 #include "display/video.hpp"
+#include "lifecycle/program_end.hpp"
 #include "lifecycle/report_line.hpp"
-#include "lifecycle/startup.hpp"
-#include "platform/keyboard.hpp"
 #include "platform/process.hpp"
 #include "platform/screen.hpp"
 #include "platform/streams.hpp"
@@ -101,29 +102,34 @@ void BeginReport() {
   report.report_begun = true;
 }
 
-}  // namespace
-
-void SetCodeLocation(std::uint16_t position) {
+void NoteCodeLocation(std::uint16_t position) {
   report.code_position = position;
   report.marks[report.mark_count % kCallMarks] = {position, StandardOutputWritten()};
   ++report.mark_count;
 }
 
-void RaiseRunTimeError(int number) {
+[[noreturn]] void ReportBreak() {
+  BeginReport();
+  DiscardConsoleTypeAhead();
+  WriteReportText(ReportMessage(MessageGroup::ReportText, kBreak));
+  if (BothStreamsConsole()) ReturnToSystemPrompt();
+  EndProgram();
+}
+
+}  // namespace
+
+void InstallRunEndings() {
+  SetRunEndings({ReportRunTimeError, ReportBreak, NoteCodeLocation});
+  SetDeviceErrorHandler(ReportRunTimeError);
+}
+
+void ReportRunTimeError(int number) {
   BeginReport();
   const CodeLocation location{kCodeBase, FailedCallPosition()};
   LeaveArithmeticEnvironment();
   WriteLineBreak();
   WriteReportText(NumberedErrorLine(number, location).View());
   WriteLineBreak();
-  if (BothStreamsConsole()) ReturnToSystemPrompt();
-  EndProgram();
-}
-
-void EndOnBreak() {
-  BeginReport();
-  DiscardConsoleTypeAhead();
-  WriteReportText(ReportMessage(MessageGroup::ReportText, kBreak));
   if (BothStreamsConsole()) ReturnToSystemPrompt();
   EndProgram();
 }

@@ -1,14 +1,11 @@
 #include "lifecycle/fault_handlers.hpp"
 
 #include "arithmetic/fpu.hpp"
-#include "console/run_endings.hpp"
+#include "lifecycle/error_report.hpp"
+#include "platform/error_numbers.hpp"
 #include "platform/signals.hpp"
 
 namespace {
-
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kOverflow = 6;
-constexpr int kDivisionByZero = 11;
 
 int FaultNumber(ArithmeticFault fault) {
   switch (fault) {
@@ -40,10 +37,10 @@ int FaultNumber(ProcessorFault fault) {
 }
 
 [[noreturn]] void OnArithmeticFault(ArithmeticFault fault) {
-  RaiseRunTimeError(FaultNumber(fault));
+  ReportRunTimeError(FaultNumber(fault));
 }
 [[noreturn]] void OnProcessorFault(ProcessorFault fault) {
-  RaiseRunTimeError(FaultNumber(fault));
+  ReportRunTimeError(FaultNumber(fault));
 }
 
 }  // namespace

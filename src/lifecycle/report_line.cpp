@@ -1,10 +1,10 @@
 #include "lifecycle/report_line.hpp"
 
 #include "console/screen_texts.hpp"
+#include "platform/error_numbers.hpp"
 
 namespace {
 
-constexpr std::uint8_t kUnprintableError = 255;
 constexpr std::uint8_t kIn = 8;
 constexpr std::uint8_t kModule = 11;
 constexpr std::uint8_t kAtAddress = 12;
@@ -26,8 +26,9 @@ void AppendHex(ReportLine& line, std::uint16_t value) {
 }  // namespace
 
 ReportLine NumberedErrorLine(int number, CodeLocation location) {
-  const std::uint8_t shown =
-      number >= 1 && number <= 255 ? static_cast<std::uint8_t>(number) : kUnprintableError;
+  const std::uint8_t shown = number >= 1 && number <= 255
+                                 ? static_cast<std::uint8_t>(number)
+                                 : static_cast<std::uint8_t>(kUnprintableError);
   ReportLine line{};
   Append(line, ReportMessage(MessageGroup::NumberedError, shown));
   Append(line, ReportMessage(MessageGroup::ReportText, kIn));

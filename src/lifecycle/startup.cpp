@@ -3,15 +3,15 @@
 #include <cstdint>
 
 #include "arithmetic/fpu.hpp"
-#include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
 #include "console/screen_texts.hpp"
 #include "dialogue/conversion_dialogue.hpp"
 #include "display/video.hpp"
+#include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "lifecycle/no87.hpp"
+#include "lifecycle/program_end.hpp"
 #include "platform/process.hpp"
-#include "platform/screen.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
@@ -55,7 +55,7 @@ void StartProgram() {
   // The NO87 text may be the first write, so the streams and their device errors are
   // ready before it.
   PrepareStandardStreams();
-  SetDeviceErrorHandler(RaiseRunTimeError);
+  InstallRunEndings();
   ResetDialogueValues();
   SetUpArithmetic();
   InstallFaultHandlers();
@@ -69,19 +69,6 @@ void StartProgram() {
   EnterArithmeticEnvironment();
   RunWithFaultRecovery(RunConversionDialogue);
   EndProgram();
-}
-
-void EndProgram() {
-  // Output held since the last entry (all of it, with the input typed ahead) goes out
-  // while a failure can still raise its report.
-  FlushStandardOutput();
-  if (KeyLabelsShown()) ShowKeyLabels(false);
-  FlushDisplay();
-  // Cursor shape and visibility, colours, scroll region and termios; the cursor stays
-  // below the last line the run wrote, where the shell goes on.
-  RestoreTerminal();
-  LeaveArithmeticEnvironment();
-  EndProcess();
 }
 
 void EndOnStartupFailure() {

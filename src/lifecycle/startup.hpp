@@ -1,10 +1,8 @@
-// Start-up, the one run of the dialogue, and the normal end, which every other
-// ending of the run leaves through as well.
+// Start-up and the one run of the dialogue, which ends through the normal end
+// (lifecycle/program_end.hpp).
 #pragma once
 
 [[noreturn]] void StartProgram();
-// Prints nothing, gives the terminal and the arithmetic environment back, exit code 0.
-[[noreturn]] void EndProgram();
 
 // The start-up failure report ("Requires DOS 2.10 or later"). This system has no
 // version that could be too old, so no run calls it; it keeps the report's form.

@@ -6,9 +6,3 @@
 
 // The value, possibly empty; nullptr where no entry sets the variable.
 const char* EnvironmentValue(const char* name);
-
-// NO_COLOR set and not empty: the screen is shown in the terminal's own colours.
-inline bool ColoursRefused() {
-  const char* value = EnvironmentValue("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}

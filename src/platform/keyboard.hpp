@@ -1,5 +1,6 @@
-// Keys for the line editor: bytes from the terminal decoded into keys, or, with
-// standard input redirected, every byte a key of its own.
+// Keys for the line editor as each system gives them from its terminal: bytes decoded
+// into keys, or the console's key events. Redirected standard input becomes keys above
+// the seam (console/keys.hpp), from the byte reads of platform/streams.hpp.
 #pragma once
 
 #include <cstdint>
@@ -41,14 +42,13 @@ struct Key {
 // bytes are not UTF-8: still a character, so that an entry holding it is refused.
 inline constexpr std::uint8_t kUnknownCharacter = 0xFE;
 
-// The key that a byte of redirected standard input is; -1, its end, ends the input.
-inline Key KeyOfInputByte(int byte) {
-  if (byte < 0) return {KeyName::EndOfInput, 0};
-  return {KeyName::Character, static_cast<std::uint8_t>(byte)};
-}
-
-// Waits for the next key, costing no CPU while it waits; the display is flushed first.
-Key ReadKey();
-// With standard input redirected, true until its end has been read: more may follow.
-bool KeyWaiting();
-void DiscardTypeAhead();
+// Waits for the terminal's next key, costing no CPU while it waits; what is held of
+// standard output and the display are sent first. A terminal that has gone away gives
+// the end of input.
+Key ReadTerminalKey();
+// A key typed and not read yet.
+bool TerminalKeyWaiting();
+void DiscardTerminalTypeAhead();
+// Until redirected standard input can be read, serving the terminal's events (a resize)
+// meanwhile; at once where the system has none to serve while the read waits.
+void WaitForRedirectedInput();

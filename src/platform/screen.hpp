@@ -7,6 +7,3 @@
 // key and at every end. A terminal taken again (after a stop, or from someone else)
 // is drawn afresh.
 void FlushDisplay();
-// After a terminal event (a resize, a continue): the terminal's size read again,
-// everything drawn afresh.
-void RedrawDisplay();

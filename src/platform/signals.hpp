@@ -15,8 +15,9 @@ enum class ProcessorFault {
   IntegerOverflow,
   Unsupported,  // any other arithmetic fault
 };
-// Does not return. Runs outside the signal handler for a fault inside
-// RunWithFaultRecovery, and inside it for any other fault.
+// Does not return; should it, the terminal is given back and the process ends. Runs
+// outside the signal handler for a fault inside RunWithFaultRecovery, and inside it for
+// any other fault.
 using ProcessorFaultHandler = void (*)(ProcessorFault fault);
 
 void InstallSignalHandlers(ProcessorFaultHandler handler);

@@ -1,6 +1,7 @@
 // Standard input and output as byte streams: the console query, writes (in blocks
 // where the system keeps them) and byte reads. A device error does not return to the
-// caller: it goes to the handler that the run-time error report installs.
+// caller: it goes to the handler that the run-time error report installs, and where
+// that returns or none is installed, the terminal is given back and the process ends.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,7 @@ void FlushStandardOutput();
 // count goes back to the bytes that are out, so that the report names the call that
 // wrote the first byte lost.
 std::uint64_t StandardOutputWritten();
+// A byte read ahead and not used yet: the next read returns it without a wait.
+bool StandardInputByteWaiting();
 // The next byte of standard input, or -1 at its end.
 int ReadStandardInputByte();

@@ -1,10 +1,8 @@
-// The terminal of the run, which every system provides: whether there is one to draw
-// on, its size, and its modes, taken for the run and given back on every way out.
+// The terminal of the run, which every system provides: its size, and its modes, taken
+// for the run and given back on every way out.
 // On a POSIX system it is found once from the standard streams and held only in the
 // foreground; the page's terminal and the Windows console are the program's own.
 #pragma once
-
-bool TerminalPresent();  // a terminal to draw on
 
 struct TerminalSize {
   int rows;

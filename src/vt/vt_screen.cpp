@@ -3,8 +3,10 @@
 // give the terminal back kept current after every flush.
 #include <string>
 
+#include "vt/vt_screen.hpp"
+
+#include "display/own_colours.hpp"
 #include "display/video.hpp"
-#include "platform/environment.hpp"
 #include "platform/screen.hpp"
 #include "platform/terminal.hpp"
 #include "vt/terminal_capabilities.hpp"

@@ -26,8 +26,10 @@
 #include <vector>
 
 #include "arithmetic/fpu.hpp"
+#include "console/keys.hpp"
 #include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
+#include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/signals.hpp"
@@ -784,7 +786,7 @@ void DivideByZero() {
 // x87's, or the integer arithmetic's where the build has no x87.
 void FaultInTheDialogue() {
   PrepareStandardStreams();
-  SetDeviceErrorHandler(RaiseRunTimeError);
+  InstallRunEndings();
   SelectArithmeticMode(ArithmeticMode::Hardware);
   InstallFaultHandlers();
   TakeNoteOfScreen();
@@ -818,7 +820,7 @@ int Recurse(int depth) {
 }
 void StackFaultOnTheConsole() {
   PrepareStandardStreams();
-  SetDeviceErrorHandler(RaiseRunTimeError);
+  InstallRunEndings();
   InstallFaultHandlers();
   TakeNoteOfScreen();
   EnterRawMode();

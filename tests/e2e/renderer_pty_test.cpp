@@ -26,6 +26,7 @@
 #include "tests/support/display_agreement.hpp"
 #include "tests/support/shown_texts.hpp"
 #include "tests/support/terminal_emulator.hpp"
+#include "vt/vt_screen.hpp"
 
 namespace {
 

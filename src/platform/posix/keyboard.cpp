@@ -8,7 +8,6 @@
 #include <chrono>
 #include <string>
 
-#include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
 #include "platform/screen.hpp"
 #include "platform/streams.hpp"
@@ -18,6 +17,7 @@
 #include "vt/terminal_capabilities.hpp"
 #include "vt/terminal_query.hpp"
 #include "vt/terminal_renderer.hpp"
+#include "vt/vt_screen.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace {
@@ -93,6 +93,33 @@ const KeyEncoding& TerminalKeyEncoding() {
   return encoding;
 }
 
+// Asks the terminal, raw and held, for its cursor shape and colour, so that the end gives
+// them back; waits one round trip, and no longer than a short bound for a terminal that
+// answers nothing. Keys typed meanwhile stay for the line editor.
+void AskTerminalCursor() {
+  const std::string question = TerminalQuestion(DrawnTerminalCapabilities());
+  if (question.empty()) return;
+  WriteTerminal(question);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(kQueryAnswerMilliseconds);
+  TerminalAnswers answers;
+  while (!answers.complete && !keyboard.input_ended) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || !WaitForInput(KeyboardDescriptor(), static_cast<int>(left))) break;
+    const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
+    const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
+    NoteKeysRead();
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+    if (got > 0) AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
+    TakeTerminalAnswers(answers, keyboard.pending);
+  }
+  NoteTerminalAnswers(answers);
+}
+
+}  // namespace
+
 Key ReadTerminalKey() {
   // No key can come from another job's terminal: the wait of an ending's report ends.
   if (TerminalIsAnotherJobs()) return {KeyName::EndOfInput, 0};
@@ -118,49 +145,18 @@ Key ReadTerminalKey() {
   }
 }
 
-// A byte read ahead is taken at once; only a real wait draws first, and only with a
-// terminal to serve its events meanwhile.
-Key ReadRedirectedKey() {
-  if (!StandardInputByteWaiting()) {
-    FlushStandardOutput();
-    FlushDisplay();
-    if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
-  }
-  const Key key = KeyOfInputByte(ReadStandardInputByte());
-  if (key.name == KeyName::EndOfInput) keyboard.input_ended = true;
-  return key;
+// Only with a terminal are there events to serve meanwhile.
+void WaitForRedirectedInput() {
+  if (TerminalPresent()) WaitForInput(STDIN_FILENO, -1);
 }
 
-}  // namespace
-
-void AskTerminalCursor() {
-  const std::string question = TerminalQuestion(DrawnTerminalCapabilities());
-  if (question.empty()) return;
-  WriteTerminal(question);
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(kQueryAnswerMilliseconds);
-  TerminalAnswers answers;
-  while (!answers.complete && !keyboard.input_ended) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !WaitForInput(KeyboardDescriptor(), static_cast<int>(left))) break;
-    const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
-    const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
-    NoteKeysRead();
-    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
-    if (got > 0) AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
-    TakeTerminalAnswers(answers, keyboard.pending);
-  }
-  NoteTerminalAnswers(answers);
+// The seam's terminal.hpp has it, but on POSIX it is the keyboard's: the first raw hold
+// asks the terminal about its cursor, and the answers are read with the keys.
+void EnterRawMode() {
+  if (HoldKeysRaw()) AskTerminalCursor();
 }
 
-Key ReadKey() {
-  return StandardInputIsConsole() ? ReadTerminalKey() : ReadRedirectedKey();
-}
-
-bool KeyWaiting() {
-  if (!StandardInputIsConsole()) return !keyboard.input_ended;
+bool TerminalKeyWaiting() {
   if (keyboard.pending.count > 0) return true;
   pollfd watched = {KeyboardDescriptor(), POLLIN, 0};
   while (poll(&watched, 1, 0) < 0) {
@@ -169,8 +165,7 @@ bool KeyWaiting() {
   return watched.revents != 0;
 }
 
-void DiscardTypeAhead() {
-  if (!StandardInputIsConsole()) return;
+void DiscardTerminalTypeAhead() {
   // The keys waiting then are the shell's.
   if (!TerminalInBackground()) tcflush(KeyboardDescriptor(), TCIFLUSH);
   DiscardKeyBytes(keyboard.pending);

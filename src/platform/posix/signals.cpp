@@ -13,6 +13,7 @@
 #include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
+#include "platform/process.hpp"
 #include "platform/terminal.hpp"
 
 namespace {
@@ -88,6 +89,13 @@ ProcessorFault ClassifyFault(const siginfo_t* info, const void* context) {
   }
 }
 
+// The handler does not return; should it, the faulting operation must not go on.
+[[noreturn]] void HandOnFault(ProcessorFault fault) {
+  if (signals.fault_handler != nullptr) signals.fault_handler(fault);
+  RestoreTerminal();
+  EndProcess();
+}
+
 void Unblock(int signal_number) {
   sigset_t set;
   sigemptyset(&set);
@@ -137,7 +145,7 @@ void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
     signals.recovered_fault = static_cast<sig_atomic_t>(fault);
     siglongjmp(signals.recovery, 1);
   }
-  signals.fault_handler(fault);
+  HandOnFault(fault);
 }
 
 // On the stack of their own: a signal that arrives when the run's stack is used up
@@ -277,8 +285,7 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
 void RunWithFaultRecovery(void (*body)()) {
   if (sigsetjmp(signals.recovery, 1) != 0) {
     signals.recovery_set = 0;
-    signals.fault_handler(static_cast<ProcessorFault>(signals.recovered_fault));
-    return;
+    HandOnFault(static_cast<ProcessorFault>(signals.recovered_fault));
   }
   signals.recovery_set = 1;
   body();

@@ -1,12 +1,9 @@
-// What the other POSIX modules share with the streams: whether redirected standard
-// input has a byte read ahead, the streams handed
-// back at every end (what was written out, and the input that the run did not use left
+// What the other POSIX modules share with the streams: the streams handed back at every
+// end (what was written out, and the input that the run did not use left
 // so that whoever reads the stream next starts just after the last byte used), and the
 // end of a run whose terminal can never be its own.
 #pragma once
 
-// A byte read ahead and not used yet: the next read returns it without a wait.
-bool StandardInputByteWaiting();
 // At every end of the process: what was written is out (a failure told on standard
 // error), a file's offset set back, a pipe's or socket's used bytes taken out.
 // Async-signal-safe; once. An end by a signal waits no more than a second for a reader

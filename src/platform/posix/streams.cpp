@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/error_numbers.hpp"
 #include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
 #include "platform/posix/terminal_events.hpp"
@@ -93,28 +94,27 @@ StreamsState streams;
 // a non-blocking stream is waited for.
 struct DeviceErrorRow {
   int error;
-  int number;
+  ErrorNumber number;
   const char* text;  // the system's own words where it has no table of them
 };
-constexpr int kDeviceIoError = 57;
 constexpr DeviceErrorRow kDeviceErrors[] = {
-    {EACCES, 70, "Permission denied"},
-    {EPERM, 70, "Operation not permitted"},
-    {EROFS, 70, "Read-only file system"},  // write-protected medium
-    {ETXTBSY, 70, "Text file busy"},       // sharing violation
-    {ENXIO, 68, "No such device or address"},
-    {ENODEV, 68, "No such device"},
-    {EBADF, 68, "Bad file descriptor"},  // the stream is not open: no unit
-    {EPIPE, 25, "Broken pipe"},          // nobody reads the pipe any more: write fault
-    {ENOSPC, 25, "No space left on device"},
-    {EDQUOT, 25, "Disk quota exceeded"},
-    {EFBIG, 25, "File too large"},
-    {ETIMEDOUT, 24, "Connection timed out"},  // device timeout
+    {EACCES, kPermissionDenied, "Permission denied"},
+    {EPERM, kPermissionDenied, "Operation not permitted"},
+    {EROFS, kPermissionDenied, "Read-only file system"},  // write-protected medium
+    {ETXTBSY, kPermissionDenied, "Text file busy"},       // sharing violation
+    {ENXIO, kDeviceUnavailable, "No such device or address"},
+    {ENODEV, kDeviceUnavailable, "No such device"},
+    {EBADF, kDeviceUnavailable, "Bad file descriptor"},  // the stream is not open: no unit
+    {EPIPE, kDeviceFault, "Broken pipe"},  // nobody reads the pipe any more: write fault
+    {ENOSPC, kDeviceFault, "No space left on device"},
+    {EDQUOT, kDeviceFault, "Disk quota exceeded"},
+    {EFBIG, kDeviceFault, "File too large"},
+    {ETIMEDOUT, kDeviceTimeout, "Connection timed out"},  // device timeout
 #if defined(HAVE_ENOMEDIUM)
-    {ENOMEDIUM, 71, "No medium found"},  // disk not ready
+    {ENOMEDIUM, kDiskNotReady, "No medium found"},  // disk not ready
 #endif
 #if defined(HAVE_EMEDIUMTYPE)
-    {EMEDIUMTYPE, 72, "Wrong medium type"},
+    {EMEDIUMTYPE, kDiskMediaError, "Wrong medium type"},
 #endif
     {EIO, kDeviceIoError, "Input/output error"},
 };

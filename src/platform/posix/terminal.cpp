@@ -348,15 +348,16 @@ void WriteTerminal(std::string_view bytes) {
   terminal.screen_fresh = false;
 }
 
-void EnterRawMode() {
+bool HoldKeysRaw() {
   terminal.raw_wanted = true;
   terminal.hold_stands = false;
   const bool held = HoldTerminal() != TerminalHold::None;
   // Answers come back on the keys' terminal: asked only where that is the screen's.
-  if (held && !terminal.asked && terminal.raw_applied != 0 && terminal.keys == terminal.screen) {
-    terminal.asked = true;
-    AskTerminalCursor();
+  if (!held || terminal.asked || terminal.raw_applied == 0 || terminal.keys != terminal.screen) {
+    return false;
   }
+  terminal.asked = true;
+  return true;
 }
 
 void RestoreTerminal() {

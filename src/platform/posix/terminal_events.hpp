@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+bool TerminalPresent();    // a terminal to draw on
 int KeyboardDescriptor();  // where keys are read without blocking; -1 without a terminal
 // Another group has the terminal now: a read refused then is no end of input.
 bool TerminalInBackground();
@@ -50,7 +51,8 @@ bool TerminalDrawnOnBy(int descriptor);
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();
 
-// Asks the terminal, raw and held, for its cursor shape and colour, so that the end gives
-// them back; waits one round trip, and no longer than a short bound for a terminal that
-// answers nothing. Keys typed meanwhile stay for the line editor.
-void AskTerminalCursor();
+// The seam's EnterRawMode, less the question that the keyboard asks after it: from now
+// on the keys' terminal is raw whenever the run holds it, held at once. True once, the
+// first time it is held raw where the keys' terminal is the screen's, as the answers to
+// a question come back with the keys.
+bool HoldKeysRaw();

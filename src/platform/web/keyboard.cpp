@@ -42,7 +42,7 @@ bool ReadPending(int timeout) {
 
 }  // namespace
 
-Key ReadKey() {
+Key ReadTerminalKey() {
   for (;;) {
     if (const std::optional<Key> key = TakeKey(keyboard.pending, {})) return *key;
     if (keyboard.pending.count > 0) {
@@ -55,11 +55,14 @@ Key ReadKey() {
   }
 }
 
-bool KeyWaiting() {
+bool TerminalKeyWaiting() {
   return keyboard.pending.count > 0 || PageBytesWaiting();
 }
 
-void DiscardTypeAhead() {
+void DiscardTerminalTypeAhead() {
   DiscardKeyBytes(keyboard.pending);
   PageDiscardBytes();
 }
+
+// The page's standard input is its terminal, never redirected.
+void WaitForRedirectedInput() {}

@@ -1,7 +1,7 @@
 // In the page both standard streams are the console, the terminal of the page. The
 // program writes to standard output only when it is not the console, so what reaches
-// it here goes to the browser's console log. Bytes are read from standard input only by
-// the POSIX keyboard.
+// it here goes to the browser's console log, and it reads bytes of standard input only
+// when that is not the console, which here it never is.
 #include "platform/streams.hpp"
 
 #include <emscripten.h>
@@ -39,4 +39,11 @@ void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
 void FlushStandardOutput() {}
 std::uint64_t StandardOutputWritten() {
   return written_to_log;
+}
+
+bool StandardInputByteWaiting() {
+  return false;
+}
+int ReadStandardInputByte() {
+  return -1;
 }

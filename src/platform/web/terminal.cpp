@@ -1,7 +1,5 @@
 // The page's terminal: an 80 by 25 terminal that the page keeps and sizes to its
-// window. Nothing here can be raw or cooked, and a resize changes only the font. The
-// descriptors and terminal events serve the POSIX keyboard and signals, which the page
-// has not.
+// window. Nothing here can be raw or cooked, and a resize changes only the font.
 #include "platform/terminal.hpp"
 #include "vt/vt_terminal.hpp"
 
@@ -27,10 +25,6 @@ EM_JS(void, PageTerminalWrite, (const std::uint8_t* bytes, std::size_t count), {
 // clang-format on
 
 }  // namespace
-
-bool TerminalPresent() {
-  return true;
-}
 
 TerminalSize GetTerminalSize() {
   return kPageTerminal;

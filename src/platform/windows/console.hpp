@@ -12,6 +12,14 @@ HANDLE ConsoleInput();
 HANDLE ConsoleOutput();
 // The attribute the console wrote with before the run: what lies beside the display.
 WORD ConsoleStartAttribute();
-// At the end: the display's text left in the console's own colours, nothing below the
-// cursor's row.
-void ShowRecordInConsoleColours();
+// Where the screen shows the display, noted at every draw afresh, so that the end can
+// leave the display's text in the console's own colours: the console's cell of the
+// first cell shown, the display row shown on the window's first row, and how many rows
+// and columns are shown (none before a draw).
+struct DisplayArea {
+  COORD origin;
+  int top;
+  int rows;
+  int columns;
+};
+void NoteDisplayArea(const DisplayArea& area);

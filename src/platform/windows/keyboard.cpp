@@ -1,6 +1,5 @@
-// Keys from the console's key events, or with standard input redirected every byte a
-// key of its own. A held key's repeats are keys of their own; a resize is acted on
-// while the keys are read, as a terminal's is elsewhere.
+// Keys from the console's key events. A held key's repeats are keys of their own; a resize is acted
+// on while the keys are read, as a terminal's is elsewhere.
 #include "platform/keyboard.hpp"
 
 #include <array>
@@ -9,8 +8,8 @@
 #include "platform/screen.hpp"
 #include "platform/streams.hpp"
 #include "platform/windows/console.hpp"
+#include "platform/windows/console_screen.hpp"
 #include "platform/windows/key_events.hpp"
-#include "platform/windows/standard_streams.hpp"
 
 namespace {
 
@@ -64,7 +63,9 @@ bool EventsWaiting() {
   return GetNumberOfConsoleInputEvents(ConsoleInput(), &waiting) && waiting > 0;
 }
 
-Key ReadConsoleKey() {
+}  // namespace
+
+Key ReadTerminalKey() {
   while (keyboard.count == 0) {
     if (keyboard.input_ended) return {KeyName::EndOfInput, 0};
     FlushDisplay();
@@ -74,32 +75,16 @@ Key ReadConsoleKey() {
   return Dequeue();
 }
 
-// A byte read ahead is taken at once; only a real wait sends what is held first.
-Key ReadRedirectedKey() {
-  if (!StandardInputByteWaiting()) {
-    FlushDisplay();
-    FlushStandardOutput();
-  }
-  const Key key = KeyOfInputByte(ReadStandardInputByte());
-  if (key.name == KeyName::EndOfInput) keyboard.input_ended = true;
-  return key;
-}
-
-}  // namespace
-
-Key ReadKey() {
-  return StandardInputIsConsole() ? ReadConsoleKey() : ReadRedirectedKey();
-}
-
-bool KeyWaiting() {
-  if (!StandardInputIsConsole()) return !keyboard.input_ended;
+bool TerminalKeyWaiting() {
   // Events that are no key (a release, a resize) are read here, so that only a key counts.
   while (keyboard.count == 0 && !keyboard.input_ended && EventsWaiting()) ReadEvents();
   return keyboard.count > 0;
 }
 
-void DiscardTypeAhead() {
-  if (!StandardInputIsConsole()) return;
+// The read of redirected input waits by itself, and serves no console event meanwhile.
+void WaitForRedirectedInput() {}
+
+void DiscardTerminalTypeAhead() {
   FlushConsoleInputBuffer(ConsoleInput());
   keyboard.count = 0;
 }

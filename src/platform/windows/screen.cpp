@@ -10,10 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "display/own_colours.hpp"
 #include "display/video.hpp"
-#include "platform/environment.hpp"
 #include "platform/windows/console.hpp"
 #include "platform/windows/console_cells.hpp"
+#include "platform/windows/console_screen.hpp"
 
 namespace {
 
@@ -77,6 +78,7 @@ void DrawAfresh(HANDLE output) {
   WriteConsoleOutputW(output, cells.data(), {static_cast<SHORT>(width), static_cast<SHORT>(height)},
                       {0, 0}, &region);
   screen.drawn = true;
+  NoteDisplayArea({screen.origin, screen.top, screen.visible_rows, screen.visible_columns});
   screen.cursor = {-1, -1};
   screen.cursor_info_set = false;
 }
@@ -153,20 +155,6 @@ void FlushDisplay() {
 
 void RedrawDisplay() {
   screen.drawn = false;
+  NoteDisplayArea({});
   FlushDisplay();
-}
-
-// The rows down to the cursor's in the console's own colours, their text kept as the
-// record of the run; the rows below it blank, where the shell goes on.
-void ShowRecordInConsoleColours() {
-  const HANDLE output = ConsoleOutput();
-  if (!screen.drawn || output == INVALID_HANDLE_VALUE) return;
-  const int cursor_row = Display().cursor_row - screen.top;
-  for (int row = 0; row < screen.visible_rows; ++row) {
-    const COORD start = {screen.origin.X, static_cast<SHORT>(screen.origin.Y + row)};
-    const DWORD length = static_cast<DWORD>(screen.visible_columns);
-    DWORD done = 0;
-    FillConsoleOutputAttribute(output, ConsoleStartAttribute(), length, start, &done);
-    if (row > cursor_row) FillConsoleOutputCharacterW(output, L' ', length, start, &done);
-  }
 }

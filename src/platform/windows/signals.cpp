@@ -56,6 +56,13 @@ constexpr DWORD kCrashes[] = {
     EXCEPTION_ARRAY_BOUNDS_EXCEEDED, EXCEPTION_NONCONTINUABLE_EXCEPTION,
 };
 
+// The handler does not return; should it, the faulting operation must not go on.
+[[noreturn]] void HandOnFault(ProcessorFault fault) {
+  if (signals.fault_handler != nullptr) signals.fault_handler(fault);
+  RestoreTerminal();
+  EndProcess();
+}
+
 bool IsCrash(DWORD code) {
   for (const DWORD crash : kCrashes) {
     if (crash == code) return true;
@@ -82,7 +89,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
       signals.recovered_fault = static_cast<LONG>(row.fault);
       __builtin_longjmp(signals.recovery, 1);
     }
-    signals.fault_handler(row.fault);
+    HandOnFault(row.fault);
   }
   if (IsCrash(code)) {
     GiveBackUnusedInput();
@@ -157,8 +164,7 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
 
 void RunWithFaultRecovery(void (*body)()) {
   if (__builtin_setjmp(signals.recovery) != 0) {
-    signals.fault_handler(static_cast<ProcessorFault>(signals.recovered_fault));
-    return;
+    HandOnFault(static_cast<ProcessorFault>(signals.recovered_fault));
   }
   signals.recovery_set = 1;
   body();

@@ -1,9 +1,7 @@
-// What the other Windows modules share with the standard streams: the input read ahead
-// and what the run did not use given back, and a wait for input that a break ends.
+// What the other Windows modules share with the standard streams: the input that the
+// run did not use given back, and a wait for input that a break ends.
 #pragma once
 
-// A byte read ahead and not used yet: the next read returns it without a wait.
-bool StandardInputByteWaiting();
 // At every end of the process: a file's pointer set back, a pipe's used bytes taken
 // out, so that whoever reads the stream next starts just after the last byte used. Once.
 void GiveBackUnusedInput();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/error_numbers.hpp"
 #include "platform/terminal.hpp"
 #include "platform/windows/standard_streams.hpp"
 
@@ -64,30 +65,29 @@ StreamsState streams;
 // uses for the same fault.
 struct DeviceErrorRow {
   DWORD error;
-  int number;
+  ErrorNumber number;
   const char* reason;
 };
-constexpr int kDeviceIoError = 57;
 constexpr DeviceErrorRow kDeviceErrors[] = {
-    {ERROR_ACCESS_DENIED, 70, "Permission denied"},
-    {ERROR_WRITE_PROTECT, 70, "Read-only file system"},
-    {ERROR_SHARING_VIOLATION, 70, "Text file busy"},
-    {ERROR_LOCK_VIOLATION, 70, "Permission denied"},
-    {ERROR_INVALID_HANDLE, 68, "Bad file descriptor"},  // no unit to read or write
-    {ERROR_BAD_UNIT, 68, "No such device"},
-    {ERROR_DEV_NOT_EXIST, 68, "No such device"},
-    {ERROR_BROKEN_PIPE, 25, "Broken pipe"},  // nobody reads the pipe any more
-    {ERROR_NO_DATA, 25, "Broken pipe"},      // the pipe is being closed
-    {ERROR_PIPE_NOT_CONNECTED, 25, "Broken pipe"},
-    {ERROR_DISK_FULL, 25, "No space left on device"},
-    {ERROR_HANDLE_DISK_FULL, 25, "No space left on device"},
-    {ERROR_WRITE_FAULT, 25, "Input/output error"},
-    {ERROR_OUT_OF_PAPER, 27, "Input/output error"},
-    {ERROR_SEM_TIMEOUT, 24, "Connection timed out"},
-    {ERROR_NOT_READY, 71, "No medium found"},
-    {ERROR_WRONG_DISK, 72, "Wrong medium type"},
-    {ERROR_NOT_DOS_DISK, 72, "Wrong medium type"},
-    {ERROR_UNRECOGNIZED_MEDIA, 72, "Wrong medium type"},
+    {ERROR_ACCESS_DENIED, kPermissionDenied, "Permission denied"},
+    {ERROR_WRITE_PROTECT, kPermissionDenied, "Read-only file system"},
+    {ERROR_SHARING_VIOLATION, kPermissionDenied, "Text file busy"},
+    {ERROR_LOCK_VIOLATION, kPermissionDenied, "Permission denied"},
+    {ERROR_INVALID_HANDLE, kDeviceUnavailable, "Bad file descriptor"},  // no unit to read or write
+    {ERROR_BAD_UNIT, kDeviceUnavailable, "No such device"},
+    {ERROR_DEV_NOT_EXIST, kDeviceUnavailable, "No such device"},
+    {ERROR_BROKEN_PIPE, kDeviceFault, "Broken pipe"},  // nobody reads the pipe any more
+    {ERROR_NO_DATA, kDeviceFault, "Broken pipe"},      // the pipe is being closed
+    {ERROR_PIPE_NOT_CONNECTED, kDeviceFault, "Broken pipe"},
+    {ERROR_DISK_FULL, kDeviceFault, "No space left on device"},
+    {ERROR_HANDLE_DISK_FULL, kDeviceFault, "No space left on device"},
+    {ERROR_WRITE_FAULT, kDeviceFault, "Input/output error"},
+    {ERROR_OUT_OF_PAPER, kOutOfPaper, "Input/output error"},
+    {ERROR_SEM_TIMEOUT, kDeviceTimeout, "Connection timed out"},
+    {ERROR_NOT_READY, kDiskNotReady, "No medium found"},
+    {ERROR_WRONG_DISK, kDiskMediaError, "Wrong medium type"},
+    {ERROR_NOT_DOS_DISK, kDiskMediaError, "Wrong medium type"},
+    {ERROR_UNRECOGNIZED_MEDIA, kDiskMediaError, "Wrong medium type"},
 };
 constexpr DeviceErrorRow kUnlisted = {0, kDeviceIoError, "Input/output error"};
 

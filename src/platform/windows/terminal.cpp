@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "display/video.hpp"
 #include "platform/windows/console.hpp"
 
 namespace {
@@ -20,6 +21,7 @@ struct ConsoleState {
   wchar_t title[1024] = {};  // empty when the console had none
   bool taken = false;
   volatile LONG given_back = 0;
+  DisplayArea shown = {};  // where the screen last drew the display
 };
 ConsoleState console;
 
@@ -76,6 +78,26 @@ void ApplyRawMode() {
   SetConsoleMode(console.input, (console.input_mode & ~cooked) | ENABLE_WINDOW_INPUT);
 }
 
+// The rows down to the cursor's in the console's own colours, their text kept as the
+// record of the run; the rows below it blank, where the shell goes on.
+void ShowRecordInConsoleColours() {
+  const DisplayArea& shown = console.shown;
+  if (console.output == INVALID_HANDLE_VALUE) return;
+  const int cursor_row = Display().cursor_row - shown.top;
+  for (int row = 0; row < shown.rows; ++row) {
+    const COORD start = {shown.origin.X, static_cast<SHORT>(shown.origin.Y + row)};
+    const DWORD length = static_cast<DWORD>(shown.columns);
+    DWORD done = 0;
+    FillConsoleOutputAttribute(console.output, console.start_attribute, length, start, &done);
+    if (row > cursor_row) FillConsoleOutputCharacterW(console.output, L' ', length, start, &done);
+  }
+}
+
+bool TerminalPresent() {
+  EnsureFound();
+  return console.output != INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 HANDLE ConsoleInput() {
@@ -88,14 +110,13 @@ HANDLE ConsoleOutput() {
   return console.output;
 }
 
+void NoteDisplayArea(const DisplayArea& area) {
+  console.shown = area;
+}
+
 WORD ConsoleStartAttribute() {
   EnsureFound();
   return console.start_attribute;
-}
-
-bool TerminalPresent() {
-  EnsureFound();
-  return console.output != INVALID_HANDLE_VALUE;
 }
 
 TerminalSize GetTerminalSize() {

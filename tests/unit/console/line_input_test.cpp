@@ -10,6 +10,7 @@
 
 #include "console/screen_output.hpp"
 #include "display/video.hpp"
+#include "lifecycle/error_report.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
 #include "tests/support/shown_texts.hpp"
@@ -389,6 +390,7 @@ TEST(LineInputRedirected, BothRedirectedLeaveTheScreenAlone) {
 
 TEST(LineInputEndings, CtrlCEndsTheRunWithABreak) {
   const ForkedRun run = RunForked([] {
+    InstallRunEndings();
     TakeNoteOfScreen({80, 25}, {false, true});
     ClearScreen();
     AnswerInChild(Typed("12") + kLeft + kLeft + Ctrl('C') + Typed("5"));
@@ -399,6 +401,7 @@ TEST(LineInputEndings, CtrlCEndsTheRunWithABreak) {
 
 TEST(LineInputEndings, TheEndOfRedirectedInputIsError62) {
   const ForkedRun run = RunForked([] {
+    InstallRunEndings();
     TakeNoteOfScreen({80, 25}, {false, false});
     ClearScreen();
     AnswerInChild(Typed("12") + Named(KeyName::EndOfInput));

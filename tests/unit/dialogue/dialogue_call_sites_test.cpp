@@ -10,6 +10,7 @@
 
 #include "console/run_endings.hpp"
 #include "dialogue/conversion_dialogue.hpp"
+#include "lifecycle/error_report.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
 #include "tests/support/shown_texts.hpp"
@@ -48,6 +49,7 @@ std::string OutputFailingAt(rlim_t size) {
     const rlimit limit = {size, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
     PrepareStandardStreams();
+    InstallRunEndings();
     SetDeviceErrorHandler(ReportAfterLiftingTheLimit);
     TakeNoteOfScreen();
     RunConversionDialogue();

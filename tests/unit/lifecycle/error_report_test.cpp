@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lifecycle/error_report.hpp"
+#include "lifecycle/program_end.hpp"
 #include "lifecycle/startup.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
@@ -24,6 +26,7 @@ TEST(RunTimeErrorReport, LineBreakMessageModuleAddressLineBreakAndExitZero) {
   };
   for (const Case& c : kCases) {
     const ForkedRun run = RunForked([&] {
+      InstallRunEndings();
       SetCodeLocation(c.position);
       RaiseRunTimeError(c.number);
     });
@@ -34,6 +37,7 @@ TEST(RunTimeErrorReport, LineBreakMessageModuleAddressLineBreakAndExitZero) {
 
 TEST(RunTimeErrorReport, TheLocationIsTheLastOneSet) {
   const ForkedRun run = RunForked([] {
+    InstallRunEndings();
     SetCodeLocation(0x0046);
     SetCodeLocation(0x007C);
     RaiseRunTimeError(62);
@@ -42,7 +46,10 @@ TEST(RunTimeErrorReport, TheLocationIsTheLastOneSet) {
 }
 
 TEST(BreakEnding, BreakWithoutLineBreaksAndNoPromptWhenRedirected) {
-  const ForkedRun run = RunForked([] { EndOnBreak(); });
+  const ForkedRun run = RunForked([] {
+    InstallRunEndings();
+    EndOnBreak();
+  });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;
   EXPECT_EQ(run.output, kBreakText);
 }
@@ -67,7 +74,7 @@ TEST(RunTimeErrorReport, AReportOnAFailingDeviceEndsTheRun) {
     const int device = open("/dev/full", O_WRONLY);
     dup2(device, STDOUT_FILENO);
     PrepareStandardStreams();
-    SetDeviceErrorHandler(RaiseRunTimeError);
+    InstallRunEndings();
     RaiseRunTimeError(62);
   });
   EXPECT_TRUE(full.ExitedWithZero()) << full.status;
@@ -78,7 +85,7 @@ TEST(RunTimeErrorReport, AReportOnAFailingDeviceEndsTheRun) {
     close(ends[0]);
     dup2(ends[1], STDOUT_FILENO);
     PrepareStandardStreams();
-    SetDeviceErrorHandler(RaiseRunTimeError);
+    InstallRunEndings();
     EndOnBreak();
   });
   EXPECT_TRUE(closed_pipe.ExitedWithZero()) << closed_pipe.status;

@@ -10,6 +10,7 @@
 #include "arithmetic/fpu.hpp"
 #include "console/run_endings.hpp"
 #include "console/screen_output.hpp"
+#include "lifecycle/error_report.hpp"
 #include "platform/signals.hpp"
 #include "tests/support/forked_run.hpp"
 #include "tests/support/fpu_outcomes.hpp"
@@ -36,6 +37,7 @@ enum class Where { InTheDialogue, OutsideIt };
 ForkedRun Fault(ArithmeticMode mode, void (*fault)(), Where where = Where::InTheDialogue) {
   return RunForked([&] {
     TakeNoteOfScreen();
+    InstallRunEndings();
     InstallFaultHandlers();
     SelectArithmeticMode(mode);
     EnterArithmeticEnvironment();

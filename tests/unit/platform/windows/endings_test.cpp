@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "console/run_endings.hpp"
+#include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "platform/streams.hpp"
 #include "tests/support/forked_run.hpp"
@@ -98,7 +99,7 @@ TEST(WindowsEndings, DeviceErrorsOfTheStandardStreamsBecomeTheirNumbers) {
 TEST(WindowsEndings, AReportOnAFailingDeviceEndsTheRun) {
   const ForkedRun run = RunForked([] {
     SetStdHandle(STD_OUTPUT_HANDLE, ClosedPipe());
-    SetDeviceErrorHandler(RaiseRunTimeError);
+    InstallRunEndings();
     EndOnBreak();
   });
   EXPECT_TRUE(run.ExitedWithZero()) << run.status;

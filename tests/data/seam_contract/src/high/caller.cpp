@@ -1,0 +1,5 @@
+#include "platform/device.hpp"
+
+int Caller() {
+  return ReadDevice();
+}
