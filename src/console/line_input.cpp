@@ -42,41 +42,62 @@ enum class Edit : std::uint8_t {
   Nothing,
 };
 
-// Control codes 0 to 31, each the Ctrl+letter (or Ctrl+2, Ctrl+[ ...) that types it.
-constexpr Edit kControlCodes[32] = {
-    Edit::Bell,          // 0  Ctrl+2
-    Edit::Type,          // 1  Ctrl+A
-    Edit::WordLeft,      // 2  Ctrl+B
-    Edit::Break,         // 3  Ctrl+C
-    Edit::Type,          // 4  Ctrl+D
-    Edit::DeleteToEnd,   // 5  Ctrl+E
-    Edit::WordRight,     // 6  Ctrl+F
-    Edit::Bell,          // 7  Ctrl+G
-    Edit::Backspace,     // 8  Ctrl+H
-    Edit::Tab,           // 9  Ctrl+I
-    Edit::InsertOff,     // 10 Ctrl+J
-    Edit::Home,          // 11 Ctrl+K
-    Edit::Bell,          // 12 Ctrl+L
-    Edit::Enter,         // 13 Ctrl+M
-    Edit::End,           // 14 Ctrl+N
-    Edit::Type,          // 15 Ctrl+O
-    Edit::Type,          // 16 Ctrl+P
-    Edit::Type,          // 17 Ctrl+Q
-    Edit::ToggleInsert,  // 18 Ctrl+R
-    Edit::Type,          // 19 Ctrl+S
-    Edit::ToggleLabels,  // 20 Ctrl+T
-    Edit::Clear,         // 21 Ctrl+U
-    Edit::Type,          // 22 Ctrl+V
-    Edit::Type,          // 23 Ctrl+W
-    Edit::Type,          // 24 Ctrl+X
-    Edit::Type,          // 25 Ctrl+Y
-    Edit::Type,          // 26 Ctrl+Z
-    Edit::Clear,         // 27 Esc
-    Edit::Right,         // 28 Ctrl+Backslash
-    Edit::Left,          // 29 Ctrl+]
-    Edit::Bell,          // 30 Ctrl+^
-    Edit::Bell,          // 31 Ctrl+_
+// What each control code does, 0 to 31 in order: the Ctrl key that types it, Ctrl+@
+// (Ctrl+2 on most keyboards) to Ctrl+_.
+struct ControlCodeRow {
+  std::uint8_t code;
+  Edit edit;
 };
+
+constexpr std::uint8_t Ctrl(char key) {
+  return static_cast<std::uint8_t>(key & 0x1F);
+}
+
+// One row per line, as a diff shows them best.
+// clang-format off
+constexpr ControlCodeRow kControlCodes[] = {
+    {Ctrl('@'), Edit::Bell},
+    {Ctrl('A'), Edit::Type},
+    {Ctrl('B'), Edit::WordLeft},
+    {Ctrl('C'), Edit::Break},
+    {Ctrl('D'), Edit::Type},
+    {Ctrl('E'), Edit::DeleteToEnd},
+    {Ctrl('F'), Edit::WordRight},
+    {Ctrl('G'), Edit::Bell},
+    {Ctrl('H'), Edit::Backspace},
+    {Ctrl('I'), Edit::Tab},
+    {Ctrl('J'), Edit::InsertOff},
+    {Ctrl('K'), Edit::Home},
+    {Ctrl('L'), Edit::Bell},
+    {Ctrl('M'), Edit::Enter},
+    {Ctrl('N'), Edit::End},
+    {Ctrl('O'), Edit::Type},
+    {Ctrl('P'), Edit::Type},
+    {Ctrl('Q'), Edit::Type},
+    {Ctrl('R'), Edit::ToggleInsert},
+    {Ctrl('S'), Edit::Type},
+    {Ctrl('T'), Edit::ToggleLabels},
+    {Ctrl('U'), Edit::Clear},
+    {Ctrl('V'), Edit::Type},
+    {Ctrl('W'), Edit::Type},
+    {Ctrl('X'), Edit::Type},
+    {Ctrl('Y'), Edit::Type},
+    {Ctrl('Z'), Edit::Type},
+    {Ctrl('['), Edit::Clear},  // Esc
+    {Ctrl('\\'), Edit::Right},
+    {Ctrl(']'), Edit::Left},
+    {Ctrl('^'), Edit::Bell},
+    {Ctrl('_'), Edit::Bell},
+};
+// clang-format on
+
+constexpr bool ControlCodesInOrder() {
+  for (std::size_t i = 0; i < std::size(kControlCodes); ++i) {
+    if (kControlCodes[i].code != i) return false;
+  }
+  return std::size(kControlCodes) == 32;
+}
+static_assert(ControlCodesInOrder(), "one row per control code, 0 to 31 in order");
 
 struct NamedKeyRow {
   KeyName name;
@@ -110,7 +131,7 @@ constexpr NamedKeyRow kNamedKeys[] = {
 
 Edit EditOf(Key key) {
   if (key.name == KeyName::Character) {
-    if (key.code < 32) return kControlCodes[key.code];
+    if (key.code < 32) return kControlCodes[key.code].edit;
     // 127 is no character key (a terminal's 127 has already become Backspace).
     return key.code == 127 ? Edit::Nothing : Edit::Type;
   }
