@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/program_path.hpp"
+#include "console/screen_texts.hpp"
 
 namespace {
 
@@ -114,7 +115,7 @@ void MeasureEcho(benchmark::State& state, const std::vector<std::string>& comman
 }
 
 void BM_ProgramEcho(benchmark::State& state) {
-  MeasureEcho(state, {ProgramPath()}, "grados..... ");
+  MeasureEcho(state, {ProgramPath()}, std::string(kDegreesPrompt));
 }
 
 void BM_ReadlineEcho(benchmark::State& state) {

@@ -90,7 +90,9 @@ std::string RowText(const DisplayMemory& display, int row) {
 }
 
 constexpr int kPromptRow = 11;
-const std::string kPrompt(kDegreesPrompt);  // 22 characters
+// A prompt of the tests' own, so that the dialogue's wording moves none of their columns:
+// 22 characters, the last a blank, and the entry from column 23, 58 characters on its row.
+const std::string kPrompt = "          entry...... ";
 
 class LineInput : public ::testing::Test {
  protected:
