@@ -684,8 +684,8 @@ TEST(TerminalEndings, TheEndOfRedirectedInputDropsThePendingGroupUnplaced) {
   TerminalSession session(options);
   EXPECT_EQ(session.WaitForEnd(), 0);
   const Emulator terminal = EmulatedOutput(session.Output());
-  EXPECT_EQ(EmulatedRowText(terminal, 11).substr(0, 40),
-            std::string(kDegreesPrompt) + "1234567890123456  ");
+  const std::string placed = std::string(kDegreesPrompt) + "1234567890123456  ";
+  EXPECT_EQ(EmulatedRowText(terminal, 11).substr(0, placed.size()), placed);
   EXPECT_TRUE(ShowsRow(terminal, ReportLead(62) + "0000:0058"));
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
   unlink(input.c_str());
