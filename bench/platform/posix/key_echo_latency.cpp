@@ -115,7 +115,9 @@ void MeasureEcho(benchmark::State& state, const std::vector<std::string>& comman
 }
 
 void BM_ProgramEcho(benchmark::State& state) {
-  MeasureEcho(state, {ProgramPath()}, std::string(kDegreesPrompt));
+  // The prompt from its first letter: the blanks before it reach the terminal as a move.
+  const CountedText prompt = kDegreesPrompt.substr(kDegreesPrompt.find_first_not_of(' '));
+  MeasureEcho(state, {ProgramPath()}, std::string(prompt));
 }
 
 void BM_ReadlineEcho(benchmark::State& state) {
