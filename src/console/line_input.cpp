@@ -1,3 +1,10 @@
+// The line editor and the prompted entry of numbers. Its divisions, in order:
+//   the limits and the record of the entry under way;
+//   the screen: where each character stands, the text written again, the cursor placed;
+//   the text: characters placed in groups, deleted, and the words found;
+//   the edits, one function each, and their table kEdits in the order of Edit;
+//   the entry's start and its line break;
+//   ReadEntryLine, InputNumbers and ReplaceEntryTerminal.
 #include "console/line_input.hpp"
 
 #include <algorithm>

@@ -1,6 +1,12 @@
 // The endings of the real program on a pseudo-terminal: the break and the return
 // prompt, signals from outside, a stop and a continue, and the terminal's settings
 // given back after each of them.
+//
+// Its divisions, in order: the session, a shell of its own that the program is run by;
+// the break and the return prompt; the normal end; signals, stops and continues; the
+// ways of meeting the terminal and jobs in the background; size limits, the end of
+// redirected input, the NO87 text; faults and stack limits; the shell in tmux after the
+// end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,5 +1,11 @@
 // The whole program on pseudo-terminals of several kinds, as their terminfo entries
 // and locales describe them: what the program sends is read through the test terminal.
+//
+// Its divisions, in order: the run on a pty and what it shows; black cells, short
+// terminals, bells, characters beyond ASCII, st's keys; terminals drawn on as a stream,
+// hand-made entries and none read in a pipeline; colours and NO_COLOR; the cursor's
+// colour and shape of each kind, asked at the start and given back; no byte from
+// outside reaching any terminal as a control byte.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>

@@ -1,5 +1,9 @@
 // The whole program on a terminal: in tmux, whose screen shows what a user sees, and
 // on a pseudo-terminal of our own, whose bytes and modes the test reads directly.
+//
+// Its divisions, in order: the rows and columns of the dialogue; in tmux, a run, typed
+// ahead, refused, wrapping, the label row, unknown bytes and the break; on a pty of our
+// own, Ctrl+C and the stops from outside.
 #include <gtest/gtest.h>
 #include <termios.h>
 

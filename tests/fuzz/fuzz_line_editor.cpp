@@ -1,10 +1,15 @@
 // Random key streams through the line editor, on the display memory with no terminal,
-// beside a model of the key table. At every wait for a key: the cursor shown inside
+// beside a model of its edits. At every wait for a key: the cursor shown inside
 // the text area, at most 255 places from where the entry started, at the model's
 // index and in its insert shape; the model's text on the screen with blanks where a
 // longer text stood; the bells the model rang; the text before the entry untouched;
 // the bottom row untouched unless Ctrl+T changed it. At every Enter: at most 255
 // characters, only typed ones, the model's text, the cursor after it.
+//
+// Its divisions, in order: the input's form and the run's record; the model of each
+// edit (which key makes which edit is the editor's own table); decoding the input into
+// keys; the checks of the screen, the text and the cursor; the scripted terminal; the
+// screen set up and the entries run; two fixed scripts; the fuzzer's entry points.
 #include <fcntl.h>
 #include <unistd.h>
 

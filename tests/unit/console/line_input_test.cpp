@@ -1,5 +1,10 @@
 // The line editor and prompted input, driven by scripts of keys, read off the display
 // memory: the text, where the cursor shows and in which shape, the bell, the rows.
+//
+// Its divisions, in order: the scripted keys and the fixture; the editing keys as a
+// table of cases; the screen following the text (wrapping, full rows, scrolling, the
+// label row); prompted input; redirected streams; the endings by Ctrl+C and by the end
+// of input.
 #include "console/line_input.hpp"
 
 #include <gtest/gtest.h>

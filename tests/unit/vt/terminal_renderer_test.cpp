@@ -1,6 +1,11 @@
 // The terminal renderer checked against a strict emulated terminal: after every flush
 // the terminal shows what the display memory holds (glyphs, colours, cursor), with
 // the few bytes that cursor advance, shifts of a row and region scrolls allow.
+//
+// Its divisions, in order: the terminal settings and the fixture; entry editing and
+// pastes; line breaks and wraps on the last rows; glyphs; the cursor's shapes, drawn
+// cursors and bells; the restore; random operations on terminals of many shapes; a
+// resize.
 #include <gtest/gtest.h>
 
 #include <algorithm>
