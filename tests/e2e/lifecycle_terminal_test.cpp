@@ -35,6 +35,7 @@
 #include "console/screen_output.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/posix/standard_streams.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
@@ -650,8 +651,7 @@ TEST(TerminalSetUps, AnOrphanedJobInTheBackgroundEndsWithoutTouchingTheTerminal)
     EXPECT_EQ(session.WaitForEnd(), 0) << c.name;
     EXPECT_TRUE(session.WaitForOutput("\n", 2s)) << c.name;
     EXPECT_EQ(session.Output(),
-              "zephorin: standard output failed: the terminal belongs to another job; the rest "
-              "of the output is lost\r\n")
+              std::string(kOutputLostLead) + kForeignTerminalReason + kOutputLostTail + "\r\n")
         << c.name;
     EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << c.name;
   }

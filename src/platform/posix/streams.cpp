@@ -486,7 +486,7 @@ int ReadStandardInputByte() {
 }
 
 void EndOnForeignTerminal() {
-  if (StandardOutputIsConsole()) TellOutputLost("the terminal belongs to another job");
+  if (StandardOutputIsConsole()) TellOutputLost(kForeignTerminalReason);
   DeviceError(EIO);
 }
 
