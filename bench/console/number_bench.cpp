@@ -24,7 +24,9 @@ void BM_ParseNumberList(benchmark::State& state) {
   std::size_t next = 0;
   float value = 0;
   for (auto _ : state) {
-    const ParseStatus status = ParseNumberList(kEntries[next], std::span<float>(&value, 1));
+    // Not const: a const value would take the read-only overload that Benchmark 1.8 and
+    // later deprecate, and one the compiler may see through.
+    ParseStatus status = ParseNumberList(kEntries[next], std::span<float>(&value, 1));
     benchmark::DoNotOptimize(status);
     benchmark::DoNotOptimize(value);
     next = (next + 1) % kEntries.size();
