@@ -40,45 +40,45 @@ struct ControlCodeRow {
   Edit edit;
 };
 
-constexpr std::uint8_t Ctrl(char key) {
+constexpr std::uint8_t CtrlCode(char key) {
   return static_cast<std::uint8_t>(key & 0x1F);
 }
 
 // One row per line, as a diff shows them best.
 // clang-format off
 constexpr ControlCodeRow kControlCodes[] = {
-    {Ctrl('@'), Edit::Bell},
-    {Ctrl('A'), Edit::Type},
-    {Ctrl('B'), Edit::WordLeft},
-    {Ctrl('C'), Edit::Break},
-    {Ctrl('D'), Edit::Type},
-    {Ctrl('E'), Edit::DeleteToEnd},
-    {Ctrl('F'), Edit::WordRight},
-    {Ctrl('G'), Edit::Bell},
-    {Ctrl('H'), Edit::Backspace},
-    {Ctrl('I'), Edit::Tab},
-    {Ctrl('J'), Edit::InsertOff},
-    {Ctrl('K'), Edit::Home},
-    {Ctrl('L'), Edit::Bell},
-    {Ctrl('M'), Edit::Enter},
-    {Ctrl('N'), Edit::End},
-    {Ctrl('O'), Edit::Type},
-    {Ctrl('P'), Edit::Type},
-    {Ctrl('Q'), Edit::Type},
-    {Ctrl('R'), Edit::ToggleInsert},
-    {Ctrl('S'), Edit::Type},
-    {Ctrl('T'), Edit::ToggleLabels},
-    {Ctrl('U'), Edit::Clear},
-    {Ctrl('V'), Edit::Type},
-    {Ctrl('W'), Edit::Type},
-    {Ctrl('X'), Edit::Type},
-    {Ctrl('Y'), Edit::Type},
-    {Ctrl('Z'), Edit::Type},
-    {Ctrl('['), Edit::Clear},  // Esc
-    {Ctrl('\\'), Edit::Right},
-    {Ctrl(']'), Edit::Left},
-    {Ctrl('^'), Edit::Bell},
-    {Ctrl('_'), Edit::Bell},
+    {CtrlCode('@'), Edit::Bell},
+    {CtrlCode('A'), Edit::Type},
+    {CtrlCode('B'), Edit::WordLeft},
+    {CtrlCode('C'), Edit::Break},
+    {CtrlCode('D'), Edit::Type},
+    {CtrlCode('E'), Edit::DeleteToEnd},
+    {CtrlCode('F'), Edit::WordRight},
+    {CtrlCode('G'), Edit::Bell},
+    {CtrlCode('H'), Edit::Backspace},
+    {CtrlCode('I'), Edit::Tab},
+    {CtrlCode('J'), Edit::InsertOff},
+    {CtrlCode('K'), Edit::Home},
+    {CtrlCode('L'), Edit::Bell},
+    {CtrlCode('M'), Edit::Enter},
+    {CtrlCode('N'), Edit::End},
+    {CtrlCode('O'), Edit::Type},
+    {CtrlCode('P'), Edit::Type},
+    {CtrlCode('Q'), Edit::Type},
+    {CtrlCode('R'), Edit::ToggleInsert},
+    {CtrlCode('S'), Edit::Type},
+    {CtrlCode('T'), Edit::ToggleLabels},
+    {CtrlCode('U'), Edit::Clear},
+    {CtrlCode('V'), Edit::Type},
+    {CtrlCode('W'), Edit::Type},
+    {CtrlCode('X'), Edit::Type},
+    {CtrlCode('Y'), Edit::Type},
+    {CtrlCode('Z'), Edit::Type},
+    {CtrlCode('['), Edit::Clear},  // Esc
+    {CtrlCode('\\'), Edit::Right},
+    {CtrlCode(']'), Edit::Left},
+    {CtrlCode('^'), Edit::Bell},
+    {CtrlCode('_'), Edit::Bell},
 };
 // clang-format on
 
