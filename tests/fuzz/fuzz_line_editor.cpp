@@ -28,6 +28,7 @@
 #include "console/line_input.hpp"
 #include "console/screen_output.hpp"
 #include "display/video.hpp"
+#include "fuzz_line_editor_input.hpp"
 #include "platform/keyboard.hpp"
 
 namespace {
@@ -35,15 +36,6 @@ namespace {
 constexpr int kLongestEntry = 255;
 constexpr std::size_t kMostKeys = 4096;
 constexpr std::uint8_t kEnter = 13;
-
-// The input: five bytes set the screen up (screen mode and console status, colour,
-// row, column, prompt length), one picks InputNumbers or the bare editor, the rest
-// are keys. A key byte types itself, but for these four.
-constexpr std::uint8_t kLiteralPrefix = 0xF0;  // the next byte types itself
-constexpr std::uint8_t kNamedPrefix = 0xF1;    // the next byte picks a named key
-constexpr std::uint8_t kTogetherByte = 0xF2;   // the keys after it arrive together, or not
-constexpr std::uint8_t kRepeatPrefix = 0xF3;   // the last key again, 1 to 64 times
-constexpr int kConfigBytes = 5;
 
 constexpr ScreenSize kScreenModes[] = {{80, 25}, {40, 25}, {80, 43}, {80, 50}, {40, 43}, {40, 50}};
 constexpr ConsoleStatus kConsoleModes[] = {{true, true},   {true, true},  {true, true},
