@@ -969,8 +969,7 @@ TEST(TerminalEndings, AfterTheNormalEndTheShellGoesOnBelowTheClosingEntry) {
 // under the screen's next frame.
 TEST(TerminalEndings, TheLostOutputLineStaysReadableOnTheTerminalDrawnOn) {
   TmuxShell shell(" >&-");
-  EXPECT_TRUE(shell.WaitForRow(
-      1, "zephorin: standard output failed: it is closed; the rest of the output is lost"));
+  EXPECT_TRUE(shell.WaitForRow(1, std::string(kOutputLostLead) + "it is closed" + kOutputLostTail));
   EXPECT_TRUE(shell.WaitForRow(2, "rc=0"));
 }
 
