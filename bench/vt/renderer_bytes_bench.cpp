@@ -43,7 +43,7 @@ void Type(const std::string& text) {
 // a blank where the text got shorter, the cursor shown at the editing place.
 struct Entry {
   std::string text;
-  int start_column = 23;
+  int start_column = kFirstEntryColumn;
   int index = 0;
   CursorShape shape = CursorShape::Normal;
 };

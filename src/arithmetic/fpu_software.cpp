@@ -2,6 +2,13 @@
 // fault wherever the x87 under control word 0x1332 would fault (invalid operation,
 // division by zero, overflow). Underflow and inexact results are not faults:
 // results below the normal range come out as the x87's denormals.
+//
+// Its divisions, in order:
+//   the unpacked form of a value, and packing it again;
+//   NaNs, rounding and the 128-bit helpers (multiply, divide, shift with sticky bits);
+//   the signed sum that addition and subtraction share;
+//   the operations of fpu_modes.hpp: widening, rounding to a Single, the four
+//   operations, FloorToWhole and the comparison.
 #include <bit>
 #include <cstdint>
 #include <utility>

@@ -1,9 +1,17 @@
+// The line editor and the prompted entry of numbers. Its divisions, in order:
+//   the limits and the record of the entry under way;
+//   the screen: where each character stands, the text written again, the cursor placed;
+//   the text: characters placed in groups, deleted, and the words found;
+//   the edits, one function each, and their table kEdits in the order of Edit;
+//   the entry's start and its line break;
+//   ReadEntryLine, InputNumbers and ReplaceEntryTerminal.
 #include "console/line_input.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "console/key_table.hpp"
 #include "console/keys.hpp"
 #include "console/number_parse.hpp"
 #include "console/run_endings.hpp"
@@ -18,108 +26,6 @@ namespace {
 constexpr int kLongestEntry = 255;
 constexpr int kLargestGroup = 16;
 constexpr int kTabWidth = 8;
-
-// What a key does to the entry line.
-enum class Edit : std::uint8_t {
-  Type,  // a character of the text
-  Enter,
-  Backspace,
-  Delete,
-  Left,
-  Right,
-  WordLeft,
-  WordRight,
-  Home,
-  End,
-  DeleteToEnd,
-  Clear,
-  ToggleInsert,
-  Tab,
-  ToggleLabels,
-  Break,
-  EndOfInput,
-  InsertOff,  // switches insert mode off and nothing else
-  Bell,
-  Nothing,
-};
-
-// Control codes 0 to 31, each the Ctrl+letter (or Ctrl+2, Ctrl+[ ...) that types it.
-constexpr Edit kControlCodes[32] = {
-    Edit::Bell,          // 0  Ctrl+2
-    Edit::Type,          // 1  Ctrl+A
-    Edit::WordLeft,      // 2  Ctrl+B
-    Edit::Break,         // 3  Ctrl+C
-    Edit::Type,          // 4  Ctrl+D
-    Edit::DeleteToEnd,   // 5  Ctrl+E
-    Edit::WordRight,     // 6  Ctrl+F
-    Edit::Bell,          // 7  Ctrl+G
-    Edit::Backspace,     // 8  Ctrl+H
-    Edit::Tab,           // 9  Ctrl+I
-    Edit::InsertOff,     // 10 Ctrl+J
-    Edit::Home,          // 11 Ctrl+K
-    Edit::Bell,          // 12 Ctrl+L
-    Edit::Enter,         // 13 Ctrl+M
-    Edit::End,           // 14 Ctrl+N
-    Edit::Type,          // 15 Ctrl+O
-    Edit::Type,          // 16 Ctrl+P
-    Edit::Type,          // 17 Ctrl+Q
-    Edit::ToggleInsert,  // 18 Ctrl+R
-    Edit::Type,          // 19 Ctrl+S
-    Edit::ToggleLabels,  // 20 Ctrl+T
-    Edit::Clear,         // 21 Ctrl+U
-    Edit::Type,          // 22 Ctrl+V
-    Edit::Type,          // 23 Ctrl+W
-    Edit::Type,          // 24 Ctrl+X
-    Edit::Type,          // 25 Ctrl+Y
-    Edit::Type,          // 26 Ctrl+Z
-    Edit::Clear,         // 27 Esc
-    Edit::Right,         // 28 Ctrl+Backslash
-    Edit::Left,          // 29 Ctrl+]
-    Edit::Bell,          // 30 Ctrl+^
-    Edit::Bell,          // 31 Ctrl+_
-};
-
-struct NamedKeyRow {
-  KeyName name;
-  Edit edit;
-};
-constexpr NamedKeyRow kNamedKeys[] = {
-    {KeyName::Backspace, Edit::Backspace},
-    {KeyName::Up, Edit::Bell},
-    {KeyName::Down, Edit::Bell},
-    {KeyName::Left, Edit::Left},
-    {KeyName::Right, Edit::Right},
-    {KeyName::Home, Edit::Home},
-    {KeyName::End, Edit::End},
-    {KeyName::Insert, Edit::ToggleInsert},
-    {KeyName::Delete, Edit::Delete},
-    {KeyName::PageUp, Edit::Bell},
-    {KeyName::PageDown, Edit::Bell},
-    {KeyName::CtrlLeft, Edit::WordLeft},
-    {KeyName::CtrlRight, Edit::WordRight},
-    {KeyName::CtrlHome, Edit::Bell},
-    {KeyName::CtrlEnd, Edit::DeleteToEnd},
-    {KeyName::CtrlPageUp, Edit::Bell},
-    {KeyName::CtrlPageDown, Edit::Bell},
-    {KeyName::ShiftTab, Edit::Bell},
-    {KeyName::Function, Edit::Nothing},
-    {KeyName::ModifiedFunction, Edit::Bell},
-    {KeyName::AltBell, Edit::Bell},
-    {KeyName::Ignored, Edit::Nothing},
-    {KeyName::EndOfInput, Edit::EndOfInput},
-};
-
-Edit EditOf(Key key) {
-  if (key.name == KeyName::Character) {
-    if (key.code < 32) return kControlCodes[key.code];
-    // 127 is no character key (a terminal's 127 has already become Backspace).
-    return key.code == 127 ? Edit::Nothing : Edit::Type;
-  }
-  for (const NamedKeyRow& row : kNamedKeys) {
-    if (row.name == key.name) return row.edit;
-  }
-  return Edit::Nothing;
-}
 
 // The catalogue rows that entry writes.
 constexpr std::uint8_t kRedoFromStart = 0;  // ReportText

@@ -1,3 +1,9 @@
+// Its divisions, in order:
+//   the line reader and its limits;
+//   rounding to a Single: from binary, from an integer, from a decimal exponent (in wide
+//   integers);
+//   the entries: decimal numbers with their type suffix, and &H, &O and & radix numbers;
+//   the line as a list, read once to decide and once to store, and ParseNumberList.
 #include "console/number_parse.hpp"
 
 #include <array>

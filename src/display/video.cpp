@@ -26,7 +26,8 @@ void BlankCells(int first_row, int last_row, std::uint8_t attribute) {
   }
 }
 
-// Teletype line feed: the bottom row of the text area scrolls it, as a line break does.
+// Teletype line feed. On the text area's bottom row it scrolls the text area, as a line
+// break does.
 void TeletypeLineFeed() {
   DisplayMemory& display = video.display;
   if (display.cursor_row < display.rows - 1) {

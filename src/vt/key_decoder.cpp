@@ -1,3 +1,9 @@
+// Its divisions, in order:
+//   the tables of keys: the finals that CSI and SS3 share, those of each alone, the
+//   keypad, and the numbered CSI ~ keys;
+//   settling a key or waiting for more, and the bytes a sequence is made of;
+//   the decoders: CSI, SS3, UTF-8, the entry's own key strings, control strings, Esc;
+//   DecodeKey.
 #include "vt/key_decoder.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // What differs between terminals, read once from the terminfo entry of TERM: which
 // kinds of sequence the renderer may send, the strings for keypad mode, and the key
-// strings the entry gives. Without an entry, xterm's forms. What an
-// entry leaves out but a terminal is known to do, the terminal kinds add.
+// strings the entry gives. Without an entry, xterm's forms. The terminal kinds add what
+// an entry leaves out but a terminal is known to do.
 #pragma once
 
 #include <string>

@@ -1,3 +1,12 @@
+// The renderer. Its divisions, in order:
+//   what the terminal shows: cells as visuals, pens, the cursor, the geometry, the state;
+//   the writer: numbers and CSI, moves, pens, the erasing pen, cells and repeats;
+//   one row: its plain differences, a shift of its tail, and the cheapest plan of those;
+//   the screen: the target rows, the geometry, the scroll region, a clear, the text
+//   area's scrolls and the erase of blank rows below;
+//   the cursor: drawn into its cell, or its shape and colour, and what gives them back;
+//   the restore's record of the dialogue's rows;
+//   the functions of terminal_renderer.hpp.
 #include "vt/terminal_renderer.hpp"
 
 #include <algorithm>

@@ -31,8 +31,9 @@ RendererTerminal CurrentTerminal() {
 
 }  // namespace
 
-// NO_COLOR: drawn as a terminal without colours is, its cursor's colour left alone, and
-// its own cursor shown, as no black screen hides it.
+// Under NO_COLOR the screen is drawn as it is on a terminal without colours. The cursor's
+// colour is left alone, and the terminal shows its own cursor, since no black screen
+// can hide it.
 TerminalCapabilities DrawnTerminalCapabilities() {
   TerminalCapabilities capabilities = CurrentTerminalCapabilities();
   if (ColoursRefused()) {

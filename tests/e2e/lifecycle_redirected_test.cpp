@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/streams.hpp"
 #include "program_runs.hpp"
 #include "tests/support/shown_texts.hpp"
 
@@ -191,8 +192,7 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
   for (const auto& [failing, reason] : failing_outputs) {
     const ProgramRun run = RunProgram(kFullInput, {}, failing);
     EXPECT_TRUE(run.ExitedWithZero()) << "status " << run.status;
-    EXPECT_EQ(run.errors,
-              "zephorin: standard output failed: " + reason + "; the rest of the output is lost\n");
+    EXPECT_EQ(run.errors, kOutputLostLead + reason + kOutputLostTail + "\n");
   }
   // The file at its size limit holds what was written up to it.
   const ProgramRun limited = RunProgram(kFullInput, {}, limit_file_size);

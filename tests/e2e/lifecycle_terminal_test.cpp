@@ -1,6 +1,12 @@
 // The endings of the real program on a pseudo-terminal: the break and the return
 // prompt, signals from outside, a stop and a continue, and the terminal's settings
 // given back after each of them.
+//
+// Its divisions, in order: the session, a shell of its own that the program is run by;
+// the break and the return prompt; the normal end; signals, stops and continues; the
+// ways of meeting the terminal and jobs in the background; size limits, the end of
+// redirected input, the NO87 text; faults and stack limits; the shell in tmux after the
+// end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -32,6 +38,7 @@
 #include "lifecycle/error_report.hpp"
 #include "lifecycle/fault_handlers.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/posix/standard_streams.hpp"
 #include "platform/signals.hpp"
 #include "platform/streams.hpp"
 #include "platform/terminal.hpp"
@@ -716,8 +723,7 @@ TEST(TerminalSetUps, AnOrphanedJobInTheBackgroundEndsWithoutTouchingTheTerminal)
     EXPECT_EQ(session.WaitForEnd(), 0) << c.name;
     EXPECT_TRUE(session.WaitForOutput("\n", 2s)) << c.name;
     EXPECT_EQ(session.Output(),
-              "zephorin: standard output failed: the terminal belongs to another job; the rest "
-              "of the output is lost\r\n")
+              std::string(kOutputLostLead) + kForeignTerminalReason + kOutputLostTail + "\r\n")
         << c.name;
     EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << c.name;
   }
@@ -756,8 +762,8 @@ TEST(TerminalEndings, TheEndOfRedirectedInputDropsThePendingGroupUnplaced) {
   TerminalSession session(options);
   EXPECT_EQ(session.WaitForEnd(), 0);
   const Emulator terminal = EmulatedOutput(session.Output());
-  EXPECT_EQ(EmulatedRowText(terminal, 11).substr(0, 40),
-            std::string(kDegreesPrompt) + "1234567890123456  ");
+  const std::string placed = std::string(kDegreesPrompt) + "1234567890123456  ";
+  EXPECT_EQ(EmulatedRowText(terminal, 11).substr(0, placed.size()), placed);
   EXPECT_TRUE(ShowsRow(terminal, ReportLead(62) + "0000:0058"));
   EXPECT_TRUE(SameSettings(session.Now(), session.Before()));
   unlink(input.c_str());
@@ -965,8 +971,7 @@ TEST(TerminalEndings, AfterTheNormalEndTheShellGoesOnBelowTheClosingEntry) {
 // under the screen's next frame.
 TEST(TerminalEndings, TheLostOutputLineStaysReadableOnTheTerminalDrawnOn) {
   TmuxShell shell(" >&-");
-  EXPECT_TRUE(shell.WaitForRow(
-      1, "zephorin: standard output failed: it is closed; the rest of the output is lost"));
+  EXPECT_TRUE(shell.WaitForRow(1, std::string(kOutputLostLead) + "it is closed" + kOutputLostTail));
   EXPECT_TRUE(shell.WaitForRow(2, "rc=0"));
 }
 

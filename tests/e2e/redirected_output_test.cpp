@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "program_runs.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
@@ -81,14 +82,13 @@ int Finish(PipedRun& run) {
 
 TEST(RedirectedOutput, AProgramThatAnswersEachPromptOnceSeenDrivesTheDialogue) {
   struct Step {
-    const char* prompt;
+    CountedText prompt;
     const char* answer;
   };
   // A refused entry and its "Redo from start" wait too.
   const Step kSteps[] = {
-      {"          grados..... ", "x\r"},  {"          grados..... ", "100\r"},
-      {"          minutos.... ", "30\r"}, {"          segundos... ", "15.5\r"},
-      {"press ENTER to finish", "\r"},
+      {kDegreesPrompt, "x\r"},    {kDegreesPrompt, "100\r"}, {kMinutesPrompt, "30\r"},
+      {kSecondsPrompt, "15.5\r"}, {kClosingPrompt, "\r"},
   };
   std::string answers;
   for (const Step& step : kSteps) answers += step.answer;
@@ -98,7 +98,8 @@ TEST(RedirectedOutput, AProgramThatAnswersEachPromptOnceSeenDrivesTheDialogue) {
     PipedRun run = StartPiped(no87);
     ASSERT_GT(run.pid, 0);
     for (const Step& step : kSteps) {
-      ASSERT_TRUE(ReadUntilEnding(run, step.prompt)) << step.prompt << "\n" << run.output;
+      const std::string prompt(step.prompt);
+      ASSERT_TRUE(ReadUntilEnding(run, prompt)) << prompt << "\n" << run.output;
       ASSERT_EQ(write(run.to_program, step.answer, std::char_traits<char>::length(step.answer)),
                 static_cast<ssize_t>(std::char_traits<char>::length(step.answer)));
     }
@@ -132,7 +133,7 @@ TEST(RedirectedOutput, AnEndingSignalSendsWhatWasHeldWithoutWaitingForever) {
     close(run.to_program);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     if (reader_reads) {
-      EXPECT_TRUE(run.output.ends_with("          grados..... ")) << run.output;
+      EXPECT_TRUE(run.output.ends_with(kDegreesPrompt)) << run.output;
     }
   }
 }

@@ -3,6 +3,10 @@
 // reaches the terminal, plays it on an emulated terminal, and compares it with the
 // child's display memory after every flush. Raw mode, a resize and the restore at the
 // end are checked on the same terminal.
+//
+// Its divisions, in order: the child and the steps it runs; the display memory after
+// every flush, raw mode and a resize; a narrow terminal; the signal handler's restore;
+// a continue after a stop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

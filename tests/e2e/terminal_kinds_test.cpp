@@ -1,5 +1,11 @@
 // The whole program on pseudo-terminals of several kinds, as their terminfo entries
 // and locales describe them: what the program sends is read through the test terminal.
+//
+// Its divisions, in order: the run on a pty and what it shows; black cells, short
+// terminals, bells, characters beyond ASCII, st's keys; terminals drawn on as a stream,
+// hand-made entries and none read in a pipeline; colours and NO_COLOR; the cursor's
+// colour and shape of each kind, asked at the start and given back; no byte from
+// outside reaching any terminal as a control byte.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -83,7 +89,7 @@ TEST(TerminalKinds, ShortTerminalShowsTheLabelRowOnItsBottomRow) {
   EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 10)), std::string(kDegreesPrompt) + "12");
   EXPECT_EQ(TrimRight(EmulatedRowText(terminal, 24)), kLabels);
   EXPECT_EQ(terminal.row, 10);
-  EXPECT_EQ(terminal.column, 25);
+  EXPECT_EQ(terminal.column, ColumnAfter(std::string(kDegreesPrompt) + "12"));
   EXPECT_EQ(EndRun(run), 0);
 }
 
@@ -299,7 +305,7 @@ TEST(TerminalKinds, NoColorShowsTheSameRunInTheTerminalsOwnColours) {
     bool result_shown = false;
     for (int row = 1; row <= 25; ++row) {
       result_shown = result_shown || TrimRight(EmulatedRowText(plain.after, row)) ==
-                                         "          3 Hs.    2 Min.    1 Sec.";
+                                         ResultLine(" 3 ", " 2 ", " 1 ");
     }
     EXPECT_TRUE(result_shown);
     for (const Emulator* seen : {&plain.during, &plain.after}) {
@@ -549,7 +555,7 @@ TEST(TerminalKinds, NoOutsideByteReachesAnyTerminalAsAControlByte) {
       PtyRun run = StartRun(25, {{"TERM", terminal.term}, {"LC_ALL", locale}, {"NO87", no87}});
       Send(run, typed);
       EXPECT_EQ(EndRun(run), 0);
-      EXPECT_NE(run.output.find("Redo from start"), std::string::npos);
+      EXPECT_NE(run.output.find(kRedoFromStartText), std::string::npos);
       if (terminal.line_by_line) {
         // The text shows, harmless.
         EXPECT_NE(run.output.find("]2;pwned"), std::string::npos);

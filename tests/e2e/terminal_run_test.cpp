@@ -1,5 +1,9 @@
 // The whole program on a terminal: in tmux, whose screen shows what a user sees, and
 // on a pseudo-terminal of our own, whose bytes and modes the test reads directly.
+//
+// Its divisions, in order: the rows and columns of the dialogue; in tmux, a run, typed
+// ahead, refused, wrapping, the label row, unknown bytes and the break; on a pty of our
+// own, Ctrl+C and the stops from outside.
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -16,6 +20,10 @@ namespace {
 using Rows = std::vector<std::string>;
 
 const std::string kDegrees(kDegreesPrompt);
+// The entry's first column after the degrees prompt, and the characters that fit on
+// the prompt's row of 80.
+const int kEntryColumn = ColumnAfter(kDegrees);
+const int kRoomOnPromptRow = 80 - static_cast<int>(kDegrees.size());
 
 // Row r (from 1) without its trailing blanks.
 std::string Row(const Rows& rows, int r) {
@@ -64,7 +72,7 @@ TEST(TerminalRun, LayoutRowsAndColoursOfARun) {
   EXPECT_EQ(Row(rows, 16), RowText(kResultHeading));
   ExpectEntriesAndResult(rows);
   EXPECT_EQ(Row(rows, 21), RowText(kClosingPrompt));
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(48, 21));
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(ColumnAfter(RowText(kClosingPrompt)), 21));
   // Yellow (bright, 93) for the title, the entries and the result; light grey (37)
   // for the headings and the closing prompt; black behind every cell, although tmux
   // erases in its own background.
@@ -111,7 +119,7 @@ TEST(TerminalRun, RefusedEntriesAreAnsweredAndAskedAgain) {
   EXPECT_EQ(Row(rows, 15), "");
   EXPECT_EQ(Row(rows, 16), Message(MessageGroup::NumberedError, 6));
   EXPECT_EQ(Row(rows, 17), kRedoFromStartText);
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(23, 18));
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(kEntryColumn, 18));
 }
 
 TEST(TerminalRun, AnEntryWrapsOntoTheNextRow) {
@@ -119,16 +127,18 @@ TEST(TerminalRun, AnEntryWrapsOntoTheNextRow) {
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
   const std::string text = Digits(100);
   tmux.Literal(text);
-  ASSERT_TRUE(RowIs(tmux, 12, text.substr(58)));
-  EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + text.substr(0, 58));
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(43, 12));
+  const auto on_prompt_row = static_cast<std::size_t>(kRoomOnPromptRow);
+  ASSERT_TRUE(RowIs(tmux, 12, text.substr(on_prompt_row)));
+  EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + text.substr(0, on_prompt_row));
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(ColumnAfter(text.substr(on_prompt_row)), 12));
   tmux.Keys({"Home"});
-  ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.Cursor() == std::make_pair(23, 11); }));
+  ASSERT_TRUE(
+      tmux.WaitFor([&](const Rows&) { return tmux.Cursor() == std::make_pair(kEntryColumn, 11); }));
   // Enter away from the end: the line break starts after the text's last row.
   tmux.Keys({"Enter"});
   ASSERT_TRUE(RowIs(tmux, 16, TrimRight(kDegrees)));
   const Rows rows = tmux.Rows();
-  EXPECT_EQ(Row(rows, 12), text.substr(58));
+  EXPECT_EQ(Row(rows, 12), text.substr(on_prompt_row));
   EXPECT_EQ(Row(rows, 13), "");
   EXPECT_EQ(Row(rows, 14), Message(MessageGroup::NumberedError, 6));
   EXPECT_EQ(Row(rows, 15), kRedoFromStartText);
@@ -137,7 +147,7 @@ TEST(TerminalRun, AnEntryWrapsOntoTheNextRow) {
 TEST(TerminalRun, AFullRowShowsTheCursorOnTheNextRow) {
   TmuxRun tmux;
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
-  const std::string text = Digits(58);
+  const std::string text = Digits(kRoomOnPromptRow);
   tmux.Literal(text);
   ASSERT_TRUE(RowIs(tmux, 11, kDegrees + text));
   ASSERT_TRUE(tmux.WaitFor([&](const Rows&) { return tmux.Cursor() == std::make_pair(1, 12); }));
@@ -158,7 +168,7 @@ TEST(TerminalRun, CtrlTShowsAndRemovesTheLabelRow) {
                     "1       2       3       4       5       6       7       8       "
                     "9       10"));
   EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12");
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(25, 11));
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(ColumnAfter(kDegrees + "12"), 11));
   tmux.Keys({"C-t"});
   ASSERT_TRUE(RowIs(tmux, 25, ""));
   EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12");
@@ -173,9 +183,9 @@ TEST(TerminalRun, UnknownSequencesAndBytesNeverShowRaw) {
   // any key's, then 1, an e acute, Ctrl+A.
   tmux.Bytes("\x1b[1;2;3X\x1b[?6c\x1bOP\xe2\x99\xa5\x1b[" + std::string(300, '4') + "~" +
              "1\xc3\xa9\x01");
-  ASSERT_TRUE(tmux.WaitFor([](const Rows& rows) { return rows[10].size() > 23; }));
+  ASSERT_TRUE(tmux.WaitFor([](const Rows& rows) { return rows[10].size() > kDegrees.size() + 1; }));
   const std::string row = Row(tmux.Rows(), 11);
-  EXPECT_EQ(row.substr(0, 23), kDegrees + "1");
+  EXPECT_EQ(row.substr(0, kDegrees.size() + 1), kDegrees + "1");
   EXPECT_EQ(row.find_first_of("[X~4"), std::string::npos) << row;
   tmux.Keys({"Enter"});
   ASSERT_TRUE(RowIs(tmux, 13, kRedoFromStartText));
@@ -254,7 +264,7 @@ TEST(TerminalRun, AStopInTheTypeAheadTakesTheTerminalBackWhereverItLands) {
     const auto delay = std::chrono::microseconds(3500 * attempt / kTries);
     SCOPED_TRACE(std::to_string(delay.count()) + " us" + (with_break ? ", Ctrl+C" : ""));
     PtyRun pty = StartOnPty(25, 80);
-    ASSERT_TRUE(ReadPtyUntil(pty, "grados"));
+    ASSERT_TRUE(ReadPtyUntil(pty, Landmark(kDegreesPrompt)));
     ReadPtyQuiet(pty, std::chrono::milliseconds(100));
     const std::size_t start = pty.output.size();
     SendToPty(pty, type_ahead + (with_break ? "" : "45\r30\r15\r\r"));
@@ -276,7 +286,7 @@ TEST(TerminalRun, AStopInTheTypeAheadTakesTheTerminalBackWhereverItLands) {
       }
       ASSERT_TRUE(raw_again);
       SendToPty(pty, "\x03");
-      ASSERT_TRUE(ReadPtyUntil(pty, "Hit any key"));
+      ASSERT_TRUE(ReadPtyUntil(pty, kReturnPromptText));
       for (int i = 0; i < 10; ++i) {
         SendToPty(pty, "x");
         ReadPtyQuiet(pty, std::chrono::milliseconds(100));
@@ -286,7 +296,7 @@ TEST(TerminalRun, AStopInTheTypeAheadTakesTheTerminalBackWhereverItLands) {
     EXPECT_EQ(FinishPty(pty, nullptr, &after), 0);
     const std::string drawn = pty.output.substr(start);
     EXPECT_EQ(drawn.find("\r\r\n"), std::string::npos) << "drawn in cooked mode";
-    EXPECT_NE(drawn.find(with_break ? "*Break*" : "3 Hs."), std::string::npos);
+    EXPECT_NE(drawn.find(with_break ? kBreakText : Landmark(kHoursUnit)), std::string::npos);
     Emulator shown = MakeEmulator(25, 80);
     Feed(shown, pty.output);
     EXPECT_EQ(shown.pen.foreground, 39);

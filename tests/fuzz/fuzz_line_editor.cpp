@@ -1,10 +1,15 @@
 // Random key streams through the line editor, on the display memory with no terminal,
-// beside a model of the key table. At every wait for a key: the cursor shown inside
+// beside a model of its edits. At every wait for a key: the cursor shown inside
 // the text area, at most 255 places from where the entry started, at the model's
 // index and in its insert shape; the model's text on the screen with blanks where a
 // longer text stood; the bells the model rang; the text before the entry untouched;
 // the bottom row untouched unless Ctrl+T changed it. At every Enter: at most 255
 // characters, only typed ones, the model's text, the cursor after it.
+//
+// Its divisions, in order: the input's form and the run's record; the model of each
+// edit (which key makes which edit is the editor's own table); decoding the input into
+// keys; the checks of the screen, the text and the cursor; the scripted terminal; the
+// screen set up and the entries run; two fixed scripts; the fuzzer's entry points.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,9 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "console/key_table.hpp"
 #include "console/line_input.hpp"
 #include "console/screen_output.hpp"
 #include "display/video.hpp"
+#include "fuzz_line_editor_input.hpp"
 #include "platform/keyboard.hpp"
 
 namespace {
@@ -29,28 +36,6 @@ namespace {
 constexpr int kLongestEntry = 255;
 constexpr std::size_t kMostKeys = 4096;
 constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBreak = 3;
-constexpr std::uint8_t kToggleLabels = 20;  // Ctrl+T
-
-// The input: five bytes set the screen up (screen mode and console status, colour,
-// row, column, prompt length), one picks InputNumbers or the bare editor, the rest
-// are keys. A key byte types itself, but for these four.
-constexpr std::uint8_t kLiteralPrefix = 0xF0;  // the next byte types itself
-constexpr std::uint8_t kNamedPrefix = 0xF1;    // the next byte picks a named key
-constexpr std::uint8_t kTogetherByte = 0xF2;   // the keys after it arrive together, or not
-constexpr std::uint8_t kRepeatPrefix = 0xF3;   // the last key again, 1 to 64 times
-constexpr int kConfigBytes = 5;
-
-// Every key but the break and the end of input, which end the process.
-constexpr KeyName kNamedKeys[] = {
-    KeyName::Backspace,    KeyName::Up,       KeyName::Down,     KeyName::Left,
-    KeyName::Right,        KeyName::Home,     KeyName::End,      KeyName::Insert,
-    KeyName::Delete,       KeyName::PageUp,   KeyName::PageDown, KeyName::CtrlLeft,
-    KeyName::CtrlRight,    KeyName::CtrlHome, KeyName::CtrlEnd,  KeyName::CtrlPageUp,
-    KeyName::CtrlPageDown, KeyName::ShiftTab, KeyName::Function, KeyName::ModifiedFunction,
-    KeyName::AltBell,      KeyName::Ignored,
-};
-constexpr std::size_t kNamedKeyCount = sizeof kNamedKeys / sizeof kNamedKeys[0];
 
 constexpr ScreenSize kScreenModes[] = {{80, 25}, {40, 25}, {80, 43}, {80, 50}, {40, 43}, {40, 50}};
 constexpr ConsoleStatus kConsoleModes[] = {{true, true},   {true, true},  {true, true},
@@ -114,104 +99,24 @@ const DisplayCell& CellAt(const DisplayMemory& display, int number) {
   return display.cells[number / run.size.width][number % run.size.width];
 }
 
-// Codes a key types as a character into the text: the printable ones and the control
-// codes that stand for themselves.
+// Codes a key types as a character into the text, by the editor's key table.
 bool IsTypedCode(std::uint8_t code) {
-  constexpr std::uint8_t kTypedControls[] = {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26};
-  if (code >= 32) return code != 127;
-  return std::find(std::begin(kTypedControls), std::end(kTypedControls), code) !=
-         std::end(kTypedControls);
+  return EditOf({KeyName::Character, code}) == Edit::Type;
 }
 
-// What a key does by the key table.
-enum class Does {
-  Type,
-  Enter,
-  Backspace,
-  Delete,
-  Left,
-  Right,
-  WordLeft,
-  WordRight,
-  Home,
-  End,
-  CutToEnd,
-  Clear,
-  SwitchInsert,
-  Tab,
-  SwitchLabels,
-  InsertOff,
-  Bell,
-  Nothing,
-};
-
-struct KeyRule {
-  Key key;
-  Does does;
-};
-constexpr KeyRule kKeyRules[] = {
-    {{KeyName::Character, 13}, Does::Enter},
-    {{KeyName::Backspace, 0}, Does::Backspace},
-    {{KeyName::Character, 8}, Does::Backspace},
-    {{KeyName::Delete, 0}, Does::Delete},
-    {{KeyName::Left, 0}, Does::Left},
-    {{KeyName::Character, 29}, Does::Left},
-    {{KeyName::Right, 0}, Does::Right},
-    {{KeyName::Character, 28}, Does::Right},
-    {{KeyName::CtrlLeft, 0}, Does::WordLeft},
-    {{KeyName::Character, 2}, Does::WordLeft},
-    {{KeyName::CtrlRight, 0}, Does::WordRight},
-    {{KeyName::Character, 6}, Does::WordRight},
-    {{KeyName::Home, 0}, Does::Home},
-    {{KeyName::Character, 11}, Does::Home},
-    {{KeyName::End, 0}, Does::End},
-    {{KeyName::Character, 14}, Does::End},
-    {{KeyName::CtrlEnd, 0}, Does::CutToEnd},
-    {{KeyName::Character, 5}, Does::CutToEnd},
-    {{KeyName::Character, 27}, Does::Clear},
-    {{KeyName::Character, 21}, Does::Clear},
-    {{KeyName::Insert, 0}, Does::SwitchInsert},
-    {{KeyName::Character, 18}, Does::SwitchInsert},
-    {{KeyName::Character, 9}, Does::Tab},
-    {{KeyName::Character, kToggleLabels}, Does::SwitchLabels},
-    {{KeyName::Character, 10}, Does::InsertOff},
-    {{KeyName::Up, 0}, Does::Bell},
-    {{KeyName::Down, 0}, Does::Bell},
-    {{KeyName::PageUp, 0}, Does::Bell},
-    {{KeyName::PageDown, 0}, Does::Bell},
-    {{KeyName::CtrlHome, 0}, Does::Bell},
-    {{KeyName::CtrlPageUp, 0}, Does::Bell},
-    {{KeyName::CtrlPageDown, 0}, Does::Bell},
-    {{KeyName::ShiftTab, 0}, Does::Bell},
-    {{KeyName::ModifiedFunction, 0}, Does::Bell},
-    {{KeyName::AltBell, 0}, Does::Bell},
-    {{KeyName::Character, 0}, Does::Bell},
-    {{KeyName::Character, 7}, Does::Bell},
-    {{KeyName::Character, 12}, Does::Bell},
-    {{KeyName::Character, 30}, Does::Bell},
-    {{KeyName::Character, 31}, Does::Bell},
-};
-
-Does WhatItDoes(Key key) {
-  for (const KeyRule& rule : kKeyRules) {
-    if (rule.key == key) return rule.does;
-  }
-  if (key.name == KeyName::Character && IsTypedCode(key.code)) return Does::Type;
-  return Does::Nothing;  // F1 to F12, code 127, keys not understood
-}
-
-bool SwitchesInsertOff(Does does) {
-  switch (does) {
-    case Does::Enter:
-    case Does::Left:
-    case Does::Right:
-    case Does::WordLeft:
-    case Does::WordRight:
-    case Does::Home:
-    case Does::End:
-    case Does::CutToEnd:
-    case Does::Clear:
-    case Does::InsertOff:
+// The model of each edit, apart from the table that says which key makes it.
+bool SwitchesInsertOff(Edit edit) {
+  switch (edit) {
+    case Edit::Enter:
+    case Edit::Left:
+    case Edit::Right:
+    case Edit::WordLeft:
+    case Edit::WordRight:
+    case Edit::Home:
+    case Edit::End:
+    case Edit::DeleteToEnd:
+    case Edit::Clear:
+    case Edit::InsertOff:
       return true;
     default:
       return false;
@@ -255,77 +160,81 @@ void ModelErase(int index) {
 }
 
 void ModelKey(Key key) {
-  const Does does = WhatItDoes(key);
-  if (does == Does::Type) {
+  const Edit edit = EditOf(key);
+  if (edit == Edit::Type) {
     if (run.group.size() == kLargestGroup) ModelPlaceGroup();
     run.group += static_cast<char>(key.code);
     return;
   }
   ModelPlaceGroup();
-  if (SwitchesInsertOff(does)) run.insert_mode = false;
+  if (SwitchesInsertOff(edit)) run.insert_mode = false;
   const auto word = [](int index) {
     return IsWordCharacter(run.text[static_cast<std::size_t>(index)]);
   };
-  switch (does) {
-    case Does::Backspace:
+  switch (edit) {
+    case Edit::Backspace:
       if (run.cursor > 0) {
         ModelErase(--run.cursor);
       } else if (Length() > 0) {
         ModelErase(0);
       }
       break;
-    case Does::Delete:
+    case Edit::Delete:
       if (run.cursor < Length()) ModelErase(run.cursor);
       break;
-    case Does::Left:
+    case Edit::Left:
       if (run.cursor > 0) --run.cursor;
       break;
-    case Does::Right:
+    case Edit::Right:
       if (run.cursor < Length()) {
         ++run.cursor;
       } else {
         ModelPlace(" ");
       }
       break;
-    case Does::WordLeft:
+    case Edit::WordLeft:
       while (run.cursor > 0 && !word(run.cursor - 1)) --run.cursor;
       while (run.cursor > 0 && word(run.cursor - 1)) --run.cursor;
       break;
-    case Does::WordRight:
+    case Edit::WordRight:
       while (run.cursor < Length() && word(run.cursor)) ++run.cursor;
       while (run.cursor < Length() && !word(run.cursor)) ++run.cursor;
       break;
-    case Does::Home:
+    case Edit::Home:
       run.cursor = 0;
       break;
-    case Does::End:
+    case Edit::End:
       run.cursor = Length();
       break;
-    case Does::CutToEnd:
+    case Edit::DeleteToEnd:
       run.text.resize(static_cast<std::size_t>(run.cursor));
       break;
-    case Does::Clear:
+    case Edit::Clear:
       run.text.clear();
       run.cursor = 0;
       break;
-    case Does::SwitchInsert:
+    case Edit::ToggleInsert:
       run.insert_mode = !run.insert_mode;
       break;
-    case Does::Tab:
+    case Edit::Tab:
       ModelPlace(std::string(static_cast<std::size_t>(kTabWidth - run.cursor % kTabWidth), ' '));
       break;
-    case Does::SwitchLabels:
+    case Edit::ToggleLabels:
       ++run.label_switches;
       break;
-    case Does::Bell:
+    case Edit::Bell:
       ++run.bells;
       break;
-    case Does::Enter:
+    case Edit::Enter:
       run.entry_starting = true;
       break;
-    case Does::Type:
-    case Does::InsertOff:
-    case Does::Nothing:
+    case Edit::Type:
+    case Edit::InsertOff:
+    case Edit::Nothing:
+      break;
+    case Edit::Break:
+    case Edit::EndOfInput:
+      Check(false);  // never typed: they end the process
       break;
   }
 }
@@ -333,7 +242,9 @@ void ModelKey(Key key) {
 void Decode(const std::uint8_t* data, std::size_t size) {
   bool together = false;
   auto add = [&](Key key) {
-    if (key.name == KeyName::Character && key.code == kBreak) return;
+    // The break and the end of input end the process.
+    const Edit edit = EditOf(key);
+    if (edit == Edit::Break || edit == Edit::EndOfInput) return;
     if (run.keys.size() < kMostKeys) run.keys.push_back({key, together});
   };
   for (std::size_t i = 0; i < size; ++i) {
@@ -345,9 +256,9 @@ void Decode(const std::uint8_t* data, std::size_t size) {
       add({KeyName::Character, data[++i]});
     } else if (byte == kNamedPrefix && has_next) {
       const std::uint8_t pick = data[++i];
-      const KeyName name = kNamedKeys[pick % kNamedKeyCount];
-      const auto code =
-          static_cast<std::uint8_t>(name == KeyName::Function ? 1 + pick / kNamedKeyCount % 12 : 0);
+      const KeyName name = kNamedKeys[pick % std::size(kNamedKeys)].name;
+      const auto code = static_cast<std::uint8_t>(
+          name == KeyName::Function ? 1 + pick / std::size(kNamedKeys) % 12 : 0);
       add({name, code});
     } else if (byte == kRepeatPrefix && has_next) {
       const int times = 1 + data[++i] % 64;

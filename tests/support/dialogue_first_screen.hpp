@@ -7,6 +7,9 @@
 #include "console/screen_output.hpp"
 #include "console/screen_texts.hpp"
 
+// The column of the first entry's first character, just after the prompt.
+constexpr int kFirstEntryColumn = static_cast<int>(kDegreesPrompt.size()) + 1;
+
 inline void DrawDialogueFirstScreen() {
   for (int i = 0; i < 5; ++i) PrintText(kEmptyText, ItemEnd::EndOfLine);
   SetForeground(14);

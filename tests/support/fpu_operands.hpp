@@ -38,22 +38,24 @@ inline std::vector<Extended> SpecialOperands() {
   using fpu_operands::kBias;
   using fpu_operands::kOne;
   using fpu_operands::Make;
+  // One row per line, each comment beside its own row alone.
+  // clang-format off
   const Extended magnitudes[] = {
       Make(0, 0),
-      Make(0, 1),                   // smallest denormal
+      Make(0, 1),  // smallest denormal
       Make(0, 0x7FFFFFFFFFFFFFFF),  // largest denormal
       Make(0, 0x4000000000000001),  // denormal with the low bit set
-      Make(0, kOne),                // pseudo-denormal
-      Make(1, kOne),                // smallest normal
+      Make(0, kOne),  // pseudo-denormal
+      Make(1, kOne),  // smallest normal
       Make(1, kOne | 1),
-      Make(kBias, kOne),      // 1
+      Make(kBias, kOne),  // 1
       Make(kBias, kOne | 1),  // 1 + ulp
       Make(kBias, kOne | 2),
       Make(kBias, 0xC000000000000000),  // 1.5
-      Make(kBias, ~0ull),               // 2 - ulp
-      Make(kBias - 1, ~0ull),           // 1 - half ulp
-      Make(kBias + 1, kOne),            // 2
-      Make(kBias - 64, kOne),           // half an ulp of 1
+      Make(kBias, ~0ull),  // 2 - ulp
+      Make(kBias - 1, ~0ull),  // 1 - half ulp
+      Make(kBias + 1, kOne),  // 2
+      Make(kBias - 64, kOne),  // half an ulp of 1
       Make(kBias - 65, kOne),
       Make(kBias - 64, kOne | 1),
       Make(kBias - 63, 0xC000000000000000),
@@ -68,23 +70,24 @@ inline std::vector<Extended> SpecialOperands() {
       Make(kBias - 150, kOne | 1),
       Make(kBias - 149, 0xC000000000000000),
       Make(kBias - 127, 0xFFFFFF0000000000),  // between subnormal and normal Single
-      Make(kBias + 62, ~0ull),                // 2^63 - 0.5
-      Make(kBias + 63, kOne),                 // 2^63
-      Make(kBias + 63, ~0ull),                // 2^64 - 1
-      Make(kBias + 64, kOne),                 // 2^64
-      Make(kBias + 24, kOne | 1ull << 38),    // 2^24 + 0.5
+      Make(kBias + 62, ~0ull),  // 2^63 - 0.5
+      Make(kBias + 63, kOne),  // 2^63
+      Make(kBias + 63, ~0ull),  // 2^64 - 1
+      Make(kBias + 64, kOne),  // 2^64
+      Make(kBias + 24, kOne | 1ull << 38),  // 2^24 + 0.5
       Make(0x3000, 0xAAAAAAAAAAAAAAAA),
       Make(0x5000, 0xD555555555555555),
       Make(0x7FFE, kOne),
-      Make(0x7FFE, ~0ull),               // largest
-      Make(0x7FFF, kOne),                // infinity
+      Make(0x7FFE, ~0ull),  // largest
+      Make(0x7FFF, kOne),  // infinity
       Make(0x7FFF, 0xC000000000000000),  // quiet NaNs
       Make(0x7FFF, 0xC000000000000123),
       Make(0x7FFF, 0xA000000000000000),  // signalling NaN
-      Make(kBias, 1ull << 62),           // unnormal
-      Make(0x7FFF, 0),                   // pseudo-infinity
+      Make(kBias, 1ull << 62),  // unnormal
+      Make(0x7FFF, 0),  // pseudo-infinity
       Make(0x7FFF, 0x4000000000000000),  // pseudo-NaN
   };
+  // clang-format on
   std::vector<Extended> operands;
   for (const Extended& magnitude : magnitudes) {
     operands.push_back(magnitude);

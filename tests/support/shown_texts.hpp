@@ -31,6 +31,12 @@ inline std::string ReportLead(std::uint8_t number) {
          Message(MessageGroup::ReportText, 12);
 }
 
+// The column (from 1) that follows a text written from a row's first column, so that no
+// test works a cursor's place out from a text's length by hand.
+inline int ColumnAfter(const std::string& text) {
+  return static_cast<int>(text.size()) + 1;
+}
+
 // A text as a screen row shows it: the terminal keeps no trailing spaces.
 inline std::string RowText(CountedText text) {
   return std::string(text.substr(0, text.find_last_not_of(' ') + 1));

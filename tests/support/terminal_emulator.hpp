@@ -2,6 +2,10 @@
 // renderer for an xterm-like terminal may send, and records anything else as an error,
 // including moves whose effect differs between terminals while a wrap is pending.
 // Erasing fills with the current background only where background_erase says so.
+//
+// Its divisions, in order: the cells and the terminal's state; the inner workings
+// (emulator_detail: blanks, scrolling, printing, SGR, control strings, the CSI finals,
+// the control bytes); MakeEmulator, Feed and EmulatedRowText.
 #pragma once
 
 #include <algorithm>

@@ -87,7 +87,7 @@ async function degreesEntry(page) {
 }
 
 function resultRow(rows) {
-  return rows.find((row) => row.endsWith('Sec.'));
+  return rows.find((row) => row.endsWith(screenText('kSecondsUnit')));
 }
 
 describe('a whole run', () => {
@@ -185,7 +185,7 @@ describe('NO_COLOR', () => {
     await pressKeys(forced, ['45', ['Enter'], '30', ['Enter'], '15', ['Enter']]);
     const rows = await waitForRows(forced, (rows) => rows[20] === kClosing, 'the closing prompt');
     await forced.screenshot({ path: join(artifacts, 'forced-colours.png') });
-    assert.equal(resultRow(rows), '          3 Hs.    2 Min.    1 Sec.');
+    assert.equal(resultRow(rows), resultLine(' 3 ', ' 2 ', ' 1 '));
     assert.deepEqual(await colours(forced), [-1, -1]);
     assert.equal(await cellColour(forced, 18, 11), -1);
     assert.deepEqual(await problemsOf(forced), []);
@@ -305,7 +305,8 @@ function nativeResultLine(entries) {
   const input = entries.map((entry) => `${entry}\r`).join('') + '\r'.repeat(4);
   const run = spawnSync(nativeProgram, { input: Buffer.from(input, 'latin1'), env: {} });
   assert.equal(run.status, 0);
-  return run.stdout.toString('latin1').split('\r\n').find((line) => line.endsWith('Sec.'));
+  return run.stdout.toString('latin1').split('\r\n')
+    .find((line) => line.endsWith(screenText('kSecondsUnit')));
 }
 
 describe('random entries against the native program', () => {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/program_path.hpp"
+#include "console/screen_texts.hpp"
 
 namespace {
 
@@ -114,7 +115,9 @@ void MeasureEcho(benchmark::State& state, const std::vector<std::string>& comman
 }
 
 void BM_ProgramEcho(benchmark::State& state) {
-  MeasureEcho(state, {ProgramPath()}, "grados..... ");
+  // The prompt from its first letter: the blanks before it reach the terminal as a move.
+  const CountedText prompt = kDegreesPrompt.substr(kDegreesPrompt.find_first_not_of(' '));
+  MeasureEcho(state, {ProgramPath()}, std::string(prompt));
 }
 
 void BM_ReadlineEcho(benchmark::State& state) {

@@ -79,7 +79,10 @@ try {
   const said = [...log.matchAll(/SPEECH OUTPUT: '([^']*)'/g)].map((found) =>
     found[1].replace(/\n\s+/g, ' / '));
   const languages = [...log.matchAll(/SD rate .* language (\S+)/g)].map((found) => found[1]);
-  const start = said.findIndex((text) => text.startsWith('CONVERSION'));
+  // Where the screen begins: the title's first word, from the one place of the texts.
+  const title = readFileSync(new URL('../../../src/console/screen_texts.hpp', import.meta.url),
+    'utf8').match(/kTitle = "([^"]*)"/)[1].trim();
+  const start = said.findIndex((text) => text.startsWith(title.split(' ')[0]));
   console.log('orca said of the screen, in order (rows of one message apart by /):');
   for (const text of said.slice(start).filter((text) => !/Ctrl\+|Keys do not/.test(text))) {
     console.log(`  ${text}`);

@@ -21,9 +21,10 @@ namespace {
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP};
 
-// Every other signal of the system ends the process by default: these are the ones
-// whose default action is to ignore it or to continue, the two that cannot be caught,
-// and the arithmetic fault, handled on its own; so are the stops and the crashes.
+// The signals that do not end the process by default or are not caught as endings: those
+// whose default is to ignore them or to continue, the two that cannot be caught, and the
+// arithmetic fault, which is handled on its own. Every other signal of the system but the
+// stops and the crashes ends the process by default.
 constexpr int kNotEnding[] = {SIGCHLD, SIGURG, SIGWINCH, SIGCONT, SIGKILL, SIGSTOP, SIGFPE};
 
 bool Listed(int signal_number, std::span<const int> list) {

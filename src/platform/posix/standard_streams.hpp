@@ -17,3 +17,5 @@ void TellKeptOutputLoss();
 // and where the screen is standard output, one line on standard error tells that the
 // output is lost.
 [[noreturn]] void EndOnForeignTerminal();
+// The reason that line gives.
+inline constexpr char kForeignTerminalReason[] = "the terminal belongs to another job";

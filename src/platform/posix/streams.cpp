@@ -1,3 +1,10 @@
+// The POSIX standard streams. Their divisions, in order:
+//   the record of the input block, the output block and what the signal handlers share;
+//   the system's errors as device errors, and the line that tells of lost output;
+//   the output block: sent with the ending signals held, waited for briefly or not;
+//   the input block: read from a file, looked at in a socket, copied from a pipe, and
+//   the used bytes taken out of a pipe or a socket;
+//   the functions of platform/streams.hpp and of standard_streams.hpp.
 #include "platform/streams.hpp"
 
 #include <fcntl.h>
@@ -579,7 +586,7 @@ int ReadStandardInputByte() {
 }
 
 void EndOnForeignTerminal() {
-  if (StandardOutputIsConsole()) TellOutputLost("the terminal belongs to another job");
+  if (StandardOutputIsConsole()) TellOutputLost(kForeignTerminalReason);
   DeviceError(EIO);
 }
 

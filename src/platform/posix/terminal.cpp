@@ -2,6 +2,12 @@
 // the terminal that standard input is, the screen goes to the terminal that standard
 // output is (the other one when only one of them is a terminal). It is held only in the
 // foreground, raw when keys come from it, and given back on every way out.
+//
+// Its divisions, in order:
+//   the terminal's record, and finding the terminals of the standard streams;
+//   the foreground: the job's group, the stop signals, the wait until it is the job's;
+//   raw mode taken and kept, and the writes to the terminal;
+//   the functions of platform/terminal.hpp, vt/vt_terminal.hpp and terminal_events.hpp.
 #include "platform/terminal.hpp"
 
 #include <fcntl.h>

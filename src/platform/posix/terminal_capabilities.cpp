@@ -1,3 +1,9 @@
+// The terminfo reader. Its divisions, in order:
+//   the entry's key strings;
+//   reading a capability: its lookup, a safe expansion, and whether it speaks the ANSI
+//   form the renderer sends for each of its parameters;
+//   an entry's forms (FromEntry), the locale's codeset and tmux;
+//   the functions of vt/terminal_capabilities.hpp that read TERM's entry.
 #include "vt/terminal_capabilities.hpp"
 
 #include <langinfo.h>

@@ -1,6 +1,12 @@
 // Standard input and output as the system's handles, read and written as bytes with
 // nothing translated: no carriage return added or taken away, no Ctrl+Z as an end. A
 // standard stream is the console when the console takes its modes.
+//
+// Its divisions, in order:
+//   the record of the input block, the console queries and the output block;
+//   the system's errors as device errors, and the line that tells of lost output;
+//   the input block: read from a file, or looked into in a pipe and taken from it;
+//   the functions of platform/streams.hpp and of standard_streams.hpp.
 #include "platform/streams.hpp"
 
 #include <fcntl.h>

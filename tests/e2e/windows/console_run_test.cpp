@@ -39,7 +39,7 @@ ConsoleRun Start(int rows = 25, int columns = 80, const Environment& environment
   ConsoleRun run{StartOnPty(rows, columns, environment)};
   tcgetattr(run.pty.master, &run.modes_before);
   // Without the prompt's trailing blank: in the console's own colours wine erases it.
-  EXPECT_TRUE(ReadPtyUntil(run.pty, "grados.....", 30s));
+  EXPECT_TRUE(ReadPtyUntil(run.pty, Landmark(kDegreesPrompt), 30s));
   ReadPtyQuiet(run.pty, 300ms);
   WaitUntilKeysArrive(run);
   return run;
@@ -95,7 +95,7 @@ TEST(WindowsConsole, FirstScreenRowsAndColours) {
   // Colour 7 is the console's default pair, which wine shows in the terminal's own.
   EXPECT_EQ(Foreground(shown, 9, 11), 39);
   EXPECT_EQ(shown.row, 11);
-  EXPECT_EQ(shown.column, 23);
+  EXPECT_EQ(shown.column, ColumnAfter(kDegrees));
   EXPECT_TRUE(shown.cursor_visible);
   kill(run.pty.pid, SIGKILL);
   FinishPty(run.pty);
@@ -200,7 +200,7 @@ TEST(WindowsConsole, A24RowConsoleShowsEveryRowBelowTheFirstAndTheLabelsAtTheBot
   EXPECT_EQ(Row(shown, 24),
             "1       2       3       4       5       6       7       8       9       10");
   EXPECT_EQ(shown.row, 10);
-  EXPECT_EQ(shown.column, 25);
+  EXPECT_EQ(shown.column, ColumnAfter(kDegrees + "75"));
   Type(run, "\x14");
   EXPECT_EQ(Row(Shown(run, 24, 80), 24), "");
   kill(run.pty.pid, SIGKILL);
@@ -218,7 +218,7 @@ TEST(WindowsConsole, ALargerConsoleShowsTheScreenAtItsTopLeft) {
   EXPECT_EQ(Row(shown, 11), kDegrees + "75");
   for (int row : {12, 25, 26, 30}) EXPECT_EQ(Row(shown, row), "") << row;
   EXPECT_EQ(shown.row, 11);
-  EXPECT_EQ(shown.column, 25);
+  EXPECT_EQ(shown.column, ColumnAfter(kDegrees + "75"));
   kill(run.pty.pid, SIGKILL);
   FinishPty(run.pty);
 }
@@ -228,14 +228,14 @@ TEST(WindowsConsole, ALargerConsoleShowsTheScreenAtItsTopLeft) {
 TEST(WindowsConsole, NoColorDrawsEveryCellInTheConsolesOwnAttribute) {
   ConsoleRun run = Start(25, 80, {{"NO_COLOR", "1"}});
   TypeEach(run, "45\r30\r15\r");
-  ASSERT_TRUE(ReadPtyUntil(run.pty, "press ENTER to finish", 10s));
+  ASSERT_TRUE(ReadPtyUntil(run.pty, Landmark(kClosingPrompt), 10s));
   ReadPtyQuiet(run.pty, 300ms);
   const Emulator shown = Shown(run);
   EXPECT_EQ(ErrorsBesideTitles(shown), "");
-  EXPECT_EQ(Row(shown, 6), "          CONVERSION LONGITUD DE GRADOS A HORAS");
-  EXPECT_EQ(Row(shown, 13), "          segundos... 15");
-  EXPECT_EQ(Row(shown, 18), "          3 Hs.    2 Min.    1 Sec.");
-  EXPECT_EQ(Row(shown, 21), "                          press ENTER to finish");
+  EXPECT_EQ(Row(shown, 6), RowText(kTitle));
+  EXPECT_EQ(Row(shown, 13), std::string(kSecondsPrompt) + "15");
+  EXPECT_EQ(Row(shown, 18), ResultLine(" 3 ", " 2 ", " 1 "));
+  EXPECT_EQ(Row(shown, 21), RowText(kClosingPrompt));
   EXPECT_EQ(shown.row, 21);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {

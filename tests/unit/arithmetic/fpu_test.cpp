@@ -1,3 +1,7 @@
+// The 80-bit arithmetic in both of its modes. Its divisions, in order: the operations in
+// each arithmetic mode (floor, signs and underflow, denormal quotients, rounding to a
+// Single, widening, comparing); the faults of the software arithmetic; the x87's control
+// word and its traps.
 #include "arithmetic/fpu.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,10 @@
 // The line editor and prompted input, driven by scripts of keys, read off the display
 // memory: the text, where the cursor shows and in which shape, the bell, the rows.
+//
+// Its divisions, in order: the scripted keys and the fixture; the editing keys as a
+// table of cases; the screen following the text (wrapping, full rows, scrolling, the
+// label row); prompted input; redirected streams; the endings by Ctrl+C and by the end
+// of input.
 #include "console/line_input.hpp"
 
 #include <gtest/gtest.h>
@@ -91,7 +96,9 @@ std::string RowText(const DisplayMemory& display, int row) {
 }
 
 constexpr int kPromptRow = 11;
-const std::string kPrompt(kDegreesPrompt);  // 22 characters
+// A prompt of the tests' own, so that the dialogue's wording moves none of their columns:
+// 22 characters, the last a blank, and the entry from column 23, 58 characters on its row.
+const std::string kPrompt = "          entry...... ";
 
 class LineInput : public ::testing::Test {
  protected:

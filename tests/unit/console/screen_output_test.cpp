@@ -1,5 +1,9 @@
 // The screen model on the display memory: placement, wrapping, scrolling, colours,
 // the hardware cursor, entry echo, the key label row, and redirected output bytes.
+//
+// Its divisions, in order: placement of text and number items; wrapping, scrolling and
+// line breaks; attributes and colours; the hardware cursor; entry echo; the key label
+// row and the layouts; redirected standard output.
 #include "console/screen_output.hpp"
 
 #include <gtest/gtest.h>

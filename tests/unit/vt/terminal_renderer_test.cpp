@@ -1,6 +1,11 @@
 // The terminal renderer checked against a strict emulated terminal: after every flush
 // the terminal shows what the display memory holds (glyphs, colours, cursor), with
 // the few bytes that cursor advance, shifts of a row and region scrolls allow.
+//
+// Its divisions, in order: the terminal settings and the fixture; entry editing and
+// pastes; line breaks and wraps on the last rows; glyphs; the cursor's shapes, drawn
+// cursors and bells; the restore; random operations on terminals of many shapes; a
+// resize.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,15 +141,15 @@ TEST_F(TerminalRenderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
   }
   ExpectAgreement("typed");
 
-  SetCursorPosition(11, 23);  // Home
+  SetCursorPosition(11, kFirstEntryColumn);  // Home
   ShowCursor(CursorShape::Normal);
-  EXPECT_EQ(Flush(), "\x1b[23G");
+  EXPECT_EQ(Flush(), "\x1b[" + std::to_string(kFirstEntryColumn) + "G");
 
   for (int i = 0; i < 5; ++i) {
     entry.insert(entry.begin() + i, 'X');
-    SetCursorPosition(11, 23 + i);
+    SetCursorPosition(11, kFirstEntryColumn + i);
     Type(entry.substr(static_cast<std::size_t>(i)));
-    SetCursorPosition(11, 24 + i);
+    SetCursorPosition(11, kFirstEntryColumn + 1 + i);
     ShowCursor(CursorShape::Insert);
     const std::string bytes = Flush();
     ExpectAgreement("insertion " + std::to_string(i));
@@ -153,14 +158,15 @@ TEST_F(TerminalRenderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
         << "the tail is not sent again";
   }
 
-  SetCursorPosition(11, 23 + static_cast<int>(entry.size()));  // End
+  const int end = kFirstEntryColumn + static_cast<int>(entry.size());
+  SetCursorPosition(11, end);  // End
   ShowCursor(CursorShape::Normal);
-  EXPECT_EQ(Flush(), "\x1b[58G\x1b[3 q");
+  EXPECT_EQ(Flush(), "\x1b[" + std::to_string(end) + "G\x1b[3 q");
   ExpectAgreement("end");
 
   for (int i = 0; i < 10; ++i) {
     entry.pop_back();
-    const int column = 23 + static_cast<int>(entry.size());
+    const int column = kFirstEntryColumn + static_cast<int>(entry.size());
     SetCursorPosition(11, column);
     WriteCharacter(' ');
     SetCursorPosition(11, column);
@@ -172,9 +178,9 @@ TEST_F(TerminalRenderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
 
   // A backspace inside the text: the tail moves left by one.
   entry.erase(entry.begin() + 3);
-  SetCursorPosition(11, 26);
+  SetCursorPosition(11, kFirstEntryColumn + 3);
   Type(entry.substr(3) + " ");
-  SetCursorPosition(11, 26);
+  SetCursorPosition(11, kFirstEntryColumn + 3);
   ShowCursor(CursorShape::Normal);
   const std::string deletion = Flush();
   EXPECT_NE(deletion.find("\x1b[P"), std::string::npos);
@@ -194,9 +200,9 @@ TEST_F(TerminalRenderer, APasteInsideTheEntryShiftsTheTailByItsLength) {
   Type(tail);
   ShowCursor(CursorShape::Normal);
   Flush();
-  SetCursorPosition(11, 23);
+  SetCursorPosition(11, kFirstEntryColumn);
   Type("PASTEDTWELVE" + tail);
-  SetCursorPosition(11, 35);
+  SetCursorPosition(11, kFirstEntryColumn + 12);
   ShowCursor(CursorShape::Insert);
   const std::string bytes = Flush();
   ExpectAgreement("paste");
