@@ -63,10 +63,15 @@ void AddString(Capabilities& table, const char* name, const char* value) {
   if (value != nullptr && value != cancelled) table.strings[name] = value;
 }
 
+// ncurses marks a cancelled flag -2, in a char that is unsigned on some processors.
+int FlagValue(NCURSES_SBOOL flag) {
+  return static_cast<signed char>(flag);
+}
+
 Capabilities ReadByNcurses(const TERMTYPE2& entry) {
   Capabilities table;
   for (int index = 0; index < BOOLCOUNT; ++index) {
-    if (entry.Booleans[index] > 0) table.flags[boolnames[index]] = 1;
+    if (FlagValue(entry.Booleans[index]) > 0) table.flags[boolnames[index]] = 1;
   }
   for (int index = 0; index < NUMCOUNT; ++index) {
     if (entry.Numbers[index] >= 0) table.numbers[numnames[index]] = entry.Numbers[index];
@@ -78,8 +83,9 @@ Capabilities ReadByNcurses(const TERMTYPE2& entry) {
   const char* const* names = entry.ext_Names;
   const int first_flag = entry.num_Booleans - entry.ext_Booleans;
   for (int index = 0; index < entry.ext_Booleans; ++index) {
-    if (entry.Booleans[first_flag + index] > 0) table.flags[*names] = 1;
-    if (entry.Booleans[first_flag + index] < 0) table.cancelled_extended_flags.insert(*names);
+    const int flag = FlagValue(entry.Booleans[first_flag + index]);
+    if (flag > 0) table.flags[*names] = 1;
+    if (flag < 0) table.cancelled_extended_flags.insert(*names);
     ++names;
   }
   const int first_number = entry.num_Numbers - entry.ext_Numbers;
