@@ -1,6 +1,8 @@
 # Hardening of the optimised builds on ELF targets: position-independent executables,
-# a read-only GOT bound at start-up, stack protection and fortified libc calls. Test
-# builds also turn on the standard library's bounds assertions.
+# a read-only GOT bound at start-up, stack protection, the control-flow protection the
+# processor offers (x86's CET marks, arm64's return-address signing and branch targets)
+# and fortified libc calls. Test builds also turn on the standard library's bounds
+# assertions.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
@@ -25,7 +27,9 @@ endif()
 
 set(zephorin_optimised "$<CONFIG:Release,RelWithDebInfo>")
 
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+# Each compiler takes the control-flow flag of its own processor and refuses the other.
+foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
+             -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "zephorin_has${flag}" variable)
   check_cxx_compiler_flag(${flag} ${variable})
   if(${variable})

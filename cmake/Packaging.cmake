@@ -1,7 +1,25 @@
-# What an installation holds besides the program, and the Debian package made of it
-# with `cpack -G DEB`: the manual page and the changelog gzipped as Debian wants them,
-# the copyright file, and the library dependencies found by dpkg-shlibdeps.
+# What an installation holds, how it is taken off again, and the Debian package made of
+# it with `cpack -G DEB`: the program, the manual page and the changelog gzipped as
+# Debian wants them, the copyright file, and the library dependencies found by
+# dpkg-shlibdeps.
 include(GNUInstallDirs)
+
+# `cmake --build BUILD --target uninstall` undoes `cmake --install BUILD`: the folders
+# the installation makes are noted before any file goes in (cmake/Uninstall.cmake).
+set(zephorin_install_folders ${CMAKE_CURRENT_BINARY_DIR}/install_folders.txt)
+set(zephorin_destinations ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR})
+install(CODE "
+  set(ZEPHORIN_UNINSTALL_MODE record)
+  set(ZEPHORIN_DESTINATIONS \"${zephorin_destinations}\")
+  set(ZEPHORIN_FOLDERS \"${zephorin_install_folders}\")
+  include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/Uninstall.cmake\")")
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DZEPHORIN_UNINSTALL_MODE=remove
+          -DZEPHORIN_MANIFEST=${CMAKE_CURRENT_BINARY_DIR}/install_manifest.txt
+          -DZEPHORIN_FOLDERS=${zephorin_install_folders} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Uninstall.cmake
+  VERBATIM)
+
+install(TARGETS zephorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(zephorin_maintainer "zephorin maintainers <maintainers@zephorin.invalid>")
 
