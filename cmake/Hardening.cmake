@@ -27,7 +27,9 @@ endif()
 
 set(zephorin_optimised "$<CONFIG:Release,RelWithDebInfo>")
 
-# Each compiler takes the control-flow flag of its own processor and refuses the other.
+# Each compiler takes the control-flow flag of its own processor and refuses the other;
+# clang only warns that the other processor's flag goes unused, so a warning refuses it.
+set(CMAKE_REQUIRED_FLAGS -Werror)
 foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
              -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "zephorin_has${flag}" variable)
@@ -36,6 +38,7 @@ foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
     add_compile_options($<${zephorin_optimised}:${flag}>)
   endif()
 endforeach()
+unset(CMAKE_REQUIRED_FLAGS)
 # The x87 operations are a few instructions each around ten-byte operands that only the
 # x87 writes: a canary there guards nothing and made each a tenth slower. Where they
 # fall against 32-byte lines swung a whole conversion by 80 per cent as the flags moved

@@ -1,22 +1,26 @@
-# The Windows program: its version resource and application manifest, and what `cpack -G
-# ZIP` and `cpack -G NSIS` put in the zip and the installer: the .exe, and the README (its
-# Windows part first), the changelog and the copyright as Windows text files. Each
-# processor's installer (cmake/windows/NSIS.template.in) installs beside the other's.
+# The Windows program: its icon, version resource and application manifest, and what
+# `cpack -G ZIP` and `cpack -G NSIS` put in the zip and the installer: the .exe, and the
+# README (its Windows part first), the changelog and the licence as Windows text files.
+# Each processor's installer (cmake/windows/NSIS.template.in) installs beside the other's.
 set(zephorin_company "the zephorin maintainers")
 set(zephorin_copyright "Copyright (c) 2026 the zephorin maintainers; MIT licence")
 enable_language(RC)
+# The page's icon (web/icon.svg) drawn at 16 to 256 pixels, each size a PNG.
+set(zephorin_icon ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/windows/zephorin.ico)
 configure_file(src/platform/windows/zephorin.manifest ${CMAKE_CURRENT_BINARY_DIR}/zephorin.manifest
                @ONLY)
 configure_file(src/platform/windows/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 target_sources(zephorin PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/version.rc APPEND PROPERTY OBJECT_DEPENDS
-             ${CMAKE_CURRENT_BINARY_DIR}/zephorin.manifest)
+             ${CMAKE_CURRENT_BINARY_DIR}/zephorin.manifest ${zephorin_icon})
 # No link time in the .exe's header and no file times in the installer, so that two
 # builds of one commit give the same bytes.
 target_link_options(zephorin PRIVATE -Wl,--no-insert-timestamp)
 
-# Text files as Windows shows them: lines ended by CR LF. The README opens with its title
-# and first paragraph and then its Windows part, before the rest.
+# Text files as Windows shows them: lines ended by CR LF, and a byte-order mark, without
+# which Notepad may read UTF-8 in the ANSI code page. The README opens with its title and
+# first paragraph and then its Windows part, before the rest; the licence it names is
+# LICENSE.txt here.
 function(zephorin_windows_text source name)
   file(READ ${source} text)
   if(name STREQUAL README)
@@ -38,10 +42,16 @@ function(zephorin_windows_text source name)
     string(SUBSTRING "${text}" ${opening_length} -1 rest)
     string(REPLACE "\n${windows}\n" "" rest "${rest}")
     set(text "${opening}\n\n${windows}${rest}")
+    string(FIND "${text}" "`LICENSE`" licence_name)
+    if(licence_name LESS 0)
+      message(FATAL_ERROR "README.md no longer names `LICENSE`")
+    endif()
+    string(REPLACE "`LICENSE`" "`LICENSE.txt`" text "${text}")
   endif()
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/package/${name}.txt "${text}")
+  string(ASCII 239 187 191 byte_order_mark)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/package/${name}.txt "${byte_order_mark}${text}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/${name}.txt DESTINATION .)
 endfunction()
@@ -49,7 +59,7 @@ endfunction()
 install(TARGETS zephorin RUNTIME DESTINATION .)
 zephorin_windows_text(${CMAKE_CURRENT_SOURCE_DIR}/README.md README)
 zephorin_windows_text(${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog changelog)
-zephorin_windows_text(${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright copyright)
+zephorin_windows_text(${CMAKE_CURRENT_SOURCE_DIR}/LICENSE LICENSE)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME zephorin)
@@ -76,5 +86,6 @@ set(CPACK_ZEPHORIN_UNINSTALL_KEY zephorin-${zephorin_windows_architecture})
 set(CPACK_ZEPHORIN_MENU_FOLDER "zephorin (${zephorin_windows_bits}-bit)")
 set(CPACK_ZEPHORIN_COMPANY "${zephorin_company}")
 set(CPACK_ZEPHORIN_COPYRIGHT "${zephorin_copyright}")
+set(CPACK_ZEPHORIN_ICON ${zephorin_icon})
 list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows)
 include(CPack)

@@ -1,13 +1,16 @@
 // Puts the page's own files beside the compiled program in the site folder: the page
-// with the key table of README.md in it (the one source of both), xterm.js, the source
-// archive the page links to, and a service worker that stores exactly these files; the
-// page shows the project's version, and the site carries its licence and xterm.js's, whose
-// minified script has no notice of its own.
+// with the key table and the content security policy of README.md in it (the one source
+// of each), xterm.js, the source archive the page links to, and a service worker that
+// stores exactly these files, each checked against its hash; the page shows the
+// project's version, and the site carries its licence and xterm.js's, whose minified
+// script has no notice of its own.
 // Usage: node web/make_site.mjs SOURCE_DIR XTERM_DIR SITE_DIR VERSION
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+
+import { keyTableRows } from './key_table.mjs';
 
 const [sourceDir, xtermDir, siteDir, version] = process.argv.slice(2);
 const webDir = join(sourceDir, 'web');
@@ -32,18 +35,29 @@ function escapeHtml(text) {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
 
+// The policy a host sends as a header, as the README gives it, set by the page itself in a
+// <meta>, where frame-ancestors has no effect (and browsers warn of it). The policy must
+// allow the page's one inline script by its hash: a changed script fails the build here
+// until the README names it.
+function contentSecurityPolicy(readme, page) {
+  const policy = readme.match(/^Content-Security-Policy: (.*)$/m)?.[1];
+  if (!policy) throw new Error('README.md gives no Content-Security-Policy header');
+  const script = page.match(/<script>([^]*?)<\/script>/)[1];
+  const hash = `'sha256-${createHash('sha256').update(script).digest('base64')}'`;
+  if (!policy.includes(hash)) {
+    throw new Error(`README.md's Content-Security-Policy lacks the inline script's ${hash}`);
+  }
+  return policy.split(/;\s*/).filter((directive) => !directive.startsWith('frame-ancestors'))
+    .join('; ');
+}
+
 // A cell of a Markdown table: text with `code` spans.
 function cellHtml(cell) {
-  return escapeHtml(cell.trim()).replace(/`([^`]*)`/g, '<code>$1</code>');
+  return escapeHtml(cell).replace(/`([^`]*)`/g, '<code>$1</code>');
 }
 
 function keyTableHtml(readme) {
-  const lines = readme.split('\n');
-  const start = lines.findIndex((line) => line.startsWith('| Key | Ctrl alias |'));
-  if (start < 0) throw new Error('README.md has no key table');
-  const end = lines.findIndex((line, index) => index > start && !line.startsWith('|'));
-  const rows = lines.slice(start, end).filter((line) => !/^\|-/.test(line))
-    .map((line) => line.slice(1, -1).split('|').map(cellHtml));
+  const rows = keyTableRows(readme).map((row) => row.map(cellHtml));
   const [heading, ...body] = rows;
   return '<table id="key-table">\n' +
     `<thead><tr>${heading.map((cell) => `<th scope="col">${cell}</th>`).join('')}</tr></thead>\n` +
@@ -70,15 +84,24 @@ const xterm = readFileSync(join(xtermDir, 'lib', 'xterm.js'), 'utf8');
 writeFileSync(join(siteDir, 'xterm.js'), xterm.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, '\n'));
 const sourceLink = writeSourceArchive()
   ? `<a href="${kSourceArchive}" download>Source code</a>` : '';
-const page = readFileSync(join(webDir, 'index.html'), 'utf8')
-  .replace('@KEY_TABLE@', () => keyTableHtml(readFileSync(join(sourceDir, 'README.md'), 'utf8')))
+const readme = readFileSync(join(sourceDir, 'README.md'), 'utf8');
+const pageSource = readFileSync(join(webDir, 'index.html'), 'utf8');
+const page = pageSource
+  .replace('@CONTENT_SECURITY_POLICY@',
+    () => escapeHtml(contentSecurityPolicy(readme, pageSource)))
+  .replace('@KEY_TABLE@', () => keyTableHtml(readme))
   .replace('@SOURCE_LINK@', () => sourceLink)
   .replace('@VERSION@', () => version);
 writeFileSync(join(siteDir, 'index.html'), page);
 
-const hash = createHash('sha256');
-for (const file of kStored) hash.update(file).update(readFileSync(join(siteDir, file)));
+// Each stored file with the hash of its bytes, which the worker checks before it keeps one;
+// the store is named after them all.
+const digest = (file) => createHash('sha256').update(readFileSync(join(siteDir, file)))
+  .digest('base64');
+const stored = [['./', digest('index.html')], ...kStored.map((file) => [file, digest(file)])];
+const siteHash = createHash('sha256').update(JSON.stringify(stored)).digest('hex').slice(0, 16);
 const worker = readFileSync(join(webDir, 'service_worker.js'), 'utf8')
-  .replace('@SITE_HASH@', hash.digest('hex').slice(0, 16))
-  .replace('@SITE_FILES@', ["'./'", ...kStored.map((file) => `'${file}'`)].join(', '));
+  .replace('@SITE_HASH@', siteHash)
+  .replace('@SITE_FILES@', stored.map(([file, hash]) => `\n  ['${file}', '${hash}']`).join(',') +
+    ',\n');
 writeFileSync(join(siteDir, 'service_worker.js'), worker);

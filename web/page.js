@@ -152,13 +152,15 @@ function keyIsProgramMade(event) {
   return true;
 }
 
-// Keys of the program for which xterm.js sends nothing, with what terminals send for
-// them (Shift either way: Ctrl+@, Ctrl+^ and Ctrl+_ are the same codes).
+// Keys of the program for which xterm.js sends nothing, in some engine at least (Alt+= in
+// Firefox, whose key code for = is another), with what terminals send for them (Shift
+// either way: Ctrl+@, Ctrl+^ and Ctrl+_ are the same codes).
 const kChordBytes = [
   { ctrl: true, code: 'Digit2', bytes: '\x00' },
   { ctrl: true, code: 'Digit6', bytes: '\x1e' },
   { ctrl: true, code: 'Minus', bytes: '\x1f' },
   { alt: true, code: 'Minus', bytes: '\x1b-' },
+  { alt: true, code: 'Equal', bytes: '\x1b=' },
 ];
 
 function chordBytes(event) {
@@ -347,11 +349,12 @@ function announceRows() {
     !(typing && index === cursor && heard[index]));
   Object.assign(reader, { heard: rows, cursor, scrolls: 0, entered: false });
   if (news.length === 0) return;
-  reader.element.replaceChildren(...news.map((row) => {
-    const paragraph = document.createElement('p');
-    paragraph.textContent = row;
-    return paragraph;
-  }));
+  // One message to the log, in the screen's language, a row to a line: a screen reader
+  // speaks separate additions, or the paragraphs of one, in an order of its own.
+  const batch = document.createElement('p');
+  batch.lang = 'es';
+  batch.textContent = news.join('\n');
+  reader.element.replaceChildren(batch);
 }
 
 // Once the terminal shows all it got, at a wait without a time limit or the end of a run.
@@ -360,14 +363,26 @@ function announceAtRest() {
   if (pageState.ended || keys.waiter?.timer === null) announceRows();
 }
 
+// The load's marks, for its benchmark: the program writes its first screen, the terminal
+// has taken it, has drawn it into the frame that paints it, and the next frame has begun.
+function markFirstScreen() {
+  performance.mark('first-screen');
+  const drawn = terminal.onRender(() => {
+    drawn.dispose();
+    performance.mark('first-screen-drawn');
+    requestAnimationFrame(() => performance.mark('first-screen-shown'));
+  });
+}
+
 const program = {
   terminalWrite: (bytes) => {
+    if (performance.getEntriesByName('first-write').length === 0) performance.mark('first-write');
     output.pending += 1;
     terminal.write(bytes, () => {
       output.pending -= 1;
       // The first write is the whole first screen, its prompt included: the load's end.
       if (performance.getEntriesByName('first-screen').length === 0) {
-        performance.mark('first-screen');
+        markFirstScreen();
         keepSite();
       }
       keepCursorInView();
@@ -502,6 +517,13 @@ function keepSite() {
   const serviceWorker = navigator.serviceWorker;
   if (location.protocol === 'file:' || !serviceWorker) return;
   const served = serviceWorker.controller !== null;
+  serviceWorker.addEventListener('message', (event) => {
+    if (typeof event.data?.storeFailed !== 'string') return;
+    const fault = document.getElementById('store-fault');
+    fault.textContent =
+      `The page could not be stored for use without the network: ${event.data.storeFailed}.`;
+    fault.hidden = false;
+  });
   serviceWorker.addEventListener('controllerchange', () => {
     if (served) document.getElementById('update-offer').hidden = false;
   });

@@ -1,8 +1,9 @@
 // Bytes the terminal receives per flush for the dialogue's screens and for line
 // editing, measured on an 80x25 pseudo-terminal for a terminal with background colour
 // erase and one without: a child process runs the screen
-// operations with the renderer bound to the pty as its terminal, and the parent counts
-// what arrives between flushes. Also the time of rendering in-process.
+// operations with the renderer bound to the pty as its terminal, and the parent answers
+// the start's question as that terminal does and counts what arrives between flushes. Also the time
+// of rendering in-process.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/both_terminals.hpp"
@@ -116,6 +118,16 @@ std::vector<Step> DialogueSteps() {
   return steps;
 }
 
+// What each terminal measured says to the start's question: xterm its shape and colour,
+// tmux and urxvt their attributes alone.
+std::string_view AnswerOf(std::string_view term) {
+  if (term.starts_with("xterm")) {
+    return "\x1bP1$r2 "
+           "q\x1b\\\x1b]12;rgb:0000/0000/0000\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  }
+  return "\x1b[?1;2c";
+}
+
 // Bytes of each step's flush, in order; empty when the pty could not be set up.
 std::vector<std::size_t> MeasureOnPty(const std::vector<Step>& steps, const char* term) {
   winsize size = {};
@@ -137,6 +149,7 @@ std::vector<std::size_t> MeasureOnPty(const std::vector<Step>& steps, const char
   }
   std::vector<std::size_t> counts;
   std::string pending;
+  bool answered = false;
   char buffer[4096];
   while (counts.size() < steps.size()) {
     pollfd waiting = {master, POLLIN, 0};
@@ -144,6 +157,10 @@ std::vector<std::size_t> MeasureOnPty(const std::vector<Step>& steps, const char
     const ssize_t got = read(master, buffer, sizeof buffer);
     if (got <= 0) break;
     pending.append(buffer, static_cast<std::size_t>(got));
+    if (!answered && pending.find("\x1b[c") != std::string::npos) {
+      const std::string_view answer = AnswerOf(term);
+      answered = write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    }
     for (std::size_t mark = pending.find(kFlushMark); mark != std::string::npos;
          mark = pending.find(kFlushMark)) {
       counts.push_back(mark);

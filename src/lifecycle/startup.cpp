@@ -72,6 +72,9 @@ void StartProgram() {
 }
 
 void EndProgram() {
+  // Output held since the last entry (all of it, with the input typed ahead) goes out
+  // while a failure can still raise its report.
+  FlushStandardOutput();
   if (KeyLabelsShown()) ShowKeyLabels(false);
   FlushDisplay();
   // Cursor shape and visibility, colours, scroll region and termios; the cursor stays

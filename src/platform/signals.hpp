@@ -1,8 +1,9 @@
 // The faults and outside interruptions of a run, as each system delivers them (POSIX
 // signals, Windows exceptions and console events, none on the page): faults of the
 // processor and the x87 go to the report's handler; after an interruption from outside
-// the terminal is given back before the process ends or stops as it says; a continue or
-// a resize only notes a terminal event.
+// the terminal is given back before the process ends or stops as it says, except a break
+// typed on the run's own terminal while it reads keys there, which is a key; a continue
+// or a resize only notes a terminal event.
 #pragma once
 
 enum class ProcessorFault {

@@ -1,6 +1,6 @@
 // What differs between terminals, read once from the terminfo entry of TERM: which
-// kinds of sequence the renderer may send, the strings for keypad mode and the cursor
-// reset, and the key strings the entry gives. Without an entry, xterm's forms. What an
+// kinds of sequence the renderer may send, the strings for keypad mode, and the key
+// strings the entry gives. Without an entry, xterm's forms. What an
 // entry leaves out but a terminal is known to do, the terminal kinds add.
 #pragma once
 
@@ -40,17 +40,18 @@ struct TerminalCapabilities {
   bool scroll_count;        // indn, CSI n S
   bool cursor_visibility;   // civis and cnorm, CSI ? 25 l and h
   bool linux_cursor_forms;  // the Linux console's CSI ? n c instead of CSI n SP q
-  bool cursor_shapes;       // shapes are shown: Ss, or the Linux console's forms
-  // The terminal's own cursor may stay unseen on the black screen whatever is sent: the
-  // renderer draws the cursor into its cell instead, with the terminal's own hidden and
-  // its shape and colour never touched.
+  bool cursor_shapes;       // shapes are shown: Ss and Se, or the Linux console's forms
+  // The terminal's own cursor may stay unseen on the black screen whatever it reports:
+  // the cursor is drawn into its cell whatever the answers say (see CursorFormsFor).
   bool draws_cursor;
+  // The cursor is another terminal's, which this one neither asks nor reports on: a
+  // silence to the start's question then says nothing about it.
+  bool cursor_passed_on = false;
   // The shape the terminal reports while it has its configured one, whatever that is
   // (kitty says 1 for a configured bar too): CSI 0 SP q gives that back. -1: none.
   int default_style_report = -1;
-  std::string keypad_on;     // smkx
-  std::string keypad_off;    // rmkx
-  std::string cursor_reset;  // Se, or the Linux console's default form; may be empty
+  std::string keypad_on;   // smkx
+  std::string keypad_off;  // rmkx
   // The cursor made light grey, and the terminal's own colour given back: OSC 12 and
   // OSC 112 where Cs and Cr say so, else a terminal kind's forms; empty: left alone.
   std::string cursor_colour_set;
@@ -73,8 +74,9 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term);
 // What is sent when no entry describes the terminal.
 TerminalCapabilities XtermCapabilities();
 // What the terminal named term is known to do beyond its entry, added to found: by the
-// name, and by the variables that emulators set in their shells so that programs can
-// tell them; inside a multiplexer those name the terminal outside it and do not count.
+// name, or else by the variable that an emulator sets in its shells so that programs can
+// tell it: only one kind's, as more mean that some were inherited; inside a multiplexer
+// they name the terminal outside it and do not count.
 void AddTerminalKindForms(TerminalCapabilities& found, const char* term);
 // The cursor colour's forms for a terminal whose entry has Cs and Cr.
 void SetDynamicCursorColour(TerminalCapabilities& found);

@@ -52,8 +52,7 @@ std::optional<std::string> CursorColourOf(std::span<const std::uint8_t> report) 
   return std::string(report.begin() + 3, report.end());
 }
 
-// "1$r" (or DEC's "0$r") with the style and " q": the terminal knows the shapes. An
-// empty report says the question was not understood.
+// "1$r" (or DEC's "0$r") with the style and " q": the terminal knows the shapes.
 std::optional<int> CursorStyleOf(std::span<const std::uint8_t> report) {
   if (report.size() < 5 || !IsDigit(report[0]) || report[1] != '$' || report[2] != 'r') {
     return std::nullopt;
@@ -66,10 +65,16 @@ std::optional<int> CursorStyleOf(std::span<const std::uint8_t> report) {
   return value <= 6 ? std::optional<int>(value) : std::nullopt;
 }
 
+// An empty report, "0$r": the question was not understood, as no shape setting exists.
+bool ShapesRefused(std::span<const std::uint8_t> report) {
+  return report.size() == 3 && report[0] == '0' && report[1] == '$' && report[2] == 'r';
+}
+
 // The report of a control string, taken where it is one of the answers asked for.
 void TakeReport(std::span<const std::uint8_t> report, bool command, TerminalAnswers& answers) {
   if (!command) {
     if (const std::optional<int> style = CursorStyleOf(report)) answers.cursor_style = *style;
+    if (ShapesRefused(report)) answers.shapes_refused = true;
   } else if (std::optional<std::string> colour = CursorColourOf(report)) {
     answers.cursor_colour = std::move(*colour);
   }
@@ -127,6 +132,16 @@ std::string TerminalQuestion(const TerminalCapabilities& can) {
   if (colour) question += kCursorColourQuery;
   question += kAttributesQuery;
   return question;
+}
+
+CursorForms CursorFormsFor(const TerminalCapabilities& can, const TerminalAnswers& answers) {
+  if (can.linux_cursor_forms) return {false, true};
+  const bool can_draw = can.cursor_visibility && can.colours;
+  if (can.draws_cursor && can_draw) return {true, false};
+  if (answers.cursor_style >= 0) return {false, true};
+  const bool silent = answers.complete && answers.cursor_colour.empty() && !can.cursor_passed_on;
+  if ((answers.shapes_refused || silent) && can_draw) return {true, false};
+  return {false, can.cursor_shapes && !answers.shapes_refused};
 }
 
 void TakeTerminalAnswers(TerminalAnswers& answers, KeyBytes& pending) {

@@ -1,7 +1,8 @@
 // The one question put to the terminal at start: its cursor shape (DECRQSS for
 // DECSCUSR) and, where the cursor's colour is to change, that colour (OSC 12 ?),
 // followed by a request for its device attributes, which every terminal answers, so
-// that the last answer ends the wait whether or not the others came.
+// that the last answer ends the wait whether or not the others came; and how the
+// cursor is shown by what the answers say.
 #pragma once
 
 #include <string>
@@ -21,10 +22,23 @@ inline constexpr int kQueryAnswerMilliseconds = 200;
 std::string TerminalQuestion(const TerminalCapabilities& can);
 
 struct TerminalAnswers {
-  int cursor_style = -1;      // CSI n SP q's parameter as the terminal reported it; -1: not told
-  std::string cursor_colour;  // as the terminal reported it, "rgb:" and hex; empty: not told
-  bool complete = false;      // the attributes came: no answer follows them
+  int cursor_style = -1;        // CSI n SP q's parameter as the terminal reported it; -1: not told
+  bool shapes_refused = false;  // the terminal said it has no such setting: it shows no shapes
+  std::string cursor_colour = {};  // as the terminal reported it, "rgb:" and hex; empty: not told
+  bool complete = false;           // the attributes came: no answer follows them
 };
+
+// How the cursor is shown: the terminal's own, with or without the shapes, or drawn into
+// its cell with the terminal's own hidden.
+struct CursorForms {
+  bool drawn;
+  bool shapes;  // CSI n SP q, or the Linux console's forms
+};
+// A terminal that reports its shape shows the shapes; one that refuses the question
+// shows none; one that reports neither shape nor colour, where it can, is drawn on, as
+// nothing tells what its own cursor looks like on the black screen. One that answered
+// nothing at all, or was not asked, is taken at its entry's word.
+CursorForms CursorFormsFor(const TerminalCapabilities& can, const TerminalAnswers& answers);
 
 // Takes the answers out of the bytes that have arrived, keeping the keys typed meanwhile
 // in their order; an answer that has not wholly arrived stays for the next call.

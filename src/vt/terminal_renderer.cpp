@@ -46,6 +46,7 @@ struct Pen {
   bool operator==(const Pen&) const = default;
 };
 constexpr Pen kDefaultPen = {39, false, 49};
+constexpr int kTextGrey = 37;  // the PC's light grey, colour 7
 
 // PC colour index to ANSI: bits 0 and 2 swap (PC 1 is blue, ANSI 1 is red), both ways.
 constexpr int AnsiColour(int pc) {
@@ -91,13 +92,17 @@ struct RendererState {
   bool cursor_state_known = false;
   bool cursor_visible = false;
   CursorShape cursor_shape = CursorShape::Normal;
-  int terminal_cursor_style = -1;      // the terminal's own shape, as it reported it; -1: unknown
-  std::string terminal_cursor_colour;  // the terminal's own colour, as it reported it
+  TerminalAnswers answers;  // the terminal's own shape and colour among them
 };
 RendererState renderer;
 
 const TerminalCapabilities& Can() {
   return renderer.terminal.capabilities;
+}
+
+// The cursor drawn into its cell, the terminal's own hidden and untouched.
+bool CursorDrawn() {
+  return CursorFormsFor(Can(), renderer.answers).drawn;
 }
 
 Visual VisualOf(DisplayCell cell) {
@@ -115,7 +120,11 @@ Pen PenFor(Visual visual, Pen current) {
   }
   const int background = 40 + AnsiColour((visual.attribute >> 4) & 7);
   if (visual.code == 32 && visual.cursor == DrawnCursor::None) {
-    return {current.foreground, current.blink, background};
+    // Any foreground but the terminal's own: a terminal that draws its cursor in the
+    // colour of the cell under it (or a multiplexer that hands the cell on to one) would
+    // draw it in the theme's, which may be the black of the screen.
+    const bool own = current.foreground == kDefaultPen.foreground;
+    return {own ? kTextGrey : current.foreground, current.blink, background};
   }
   const int foreground = visual.attribute & 15;
   return {(foreground >= 8 ? 90 : 30) + AnsiColour(foreground & 7), (visual.attribute & 128) != 0,
@@ -340,8 +349,9 @@ void GoTo(Writer& writer, Row& shown, const Row& target, int row, int column,
 enum class Tail { Written, EraseLine, EraseCharacters };
 
 // Writes the cells that differ, moving or rewriting equal cells between them,
-// whichever is shorter; the row's blank end as tail says.
-void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row, Tail tail,
+// whichever is shorter; the row's blank end as tail says. Whether a blank glyph went
+// into the row's blank end (after its last character that is not a blank).
+bool WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row, Tail tail,
                          const Geometry& geometry) {
   const int columns = geometry.visible_columns;
   const Visual blank = target[static_cast<std::size_t>(columns)];
@@ -352,10 +362,15 @@ void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row,
                                                  : Can().erase_characters) &&
                         ErasedBy(PenFor(blank, writer.pen)) == blank;
   if (!erasable) tail = Tail::Written;
-  int last_text = columns;
-  if (tail != Tail::Written) {
-    while (last_text > 0 && target[static_cast<std::size_t>(last_text)] == blank) --last_text;
+  int last_character = columns;
+  while (last_character > 0 && target[static_cast<std::size_t>(last_character)] == blank) {
+    --last_character;
   }
+  bool blank_end_written = false;
+  for (int column = last_character + 1; tail == Tail::Written && column <= columns; ++column) {
+    blank_end_written = blank_end_written || shown[static_cast<std::size_t>(column)] != blank;
+  }
+  const int last_text = tail == Tail::Written ? columns : last_character;
   for (int column = 1; column <= last_text;) {
     if (shown[static_cast<std::size_t>(column)] == target[static_cast<std::size_t>(column)]) {
       ++column;
@@ -365,12 +380,12 @@ void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row,
     WriteCell(writer, shown, column, target[static_cast<std::size_t>(column)], geometry);
     column = RepeatCell(writer, shown, target, column, last_text, geometry);
   }
-  if (last_text == columns) return;
+  if (last_text == columns) return blank_end_written;
   bool tail_differs = false;
   for (int column = last_text + 1; column <= columns; ++column) {
     tail_differs = tail_differs || shown[static_cast<std::size_t>(column)] != blank;
   }
-  if (!tail_differs) return;
+  if (!tail_differs) return false;
   MoveTo(writer, row, last_text + 1, geometry);
   const Visual erased = SetErasingPen(writer, blank, false);
   if (tail == Tail::EraseLine) {
@@ -381,6 +396,7 @@ void WriteRowDifferences(Writer& writer, Row& shown, const Row& target, int row,
   for (int column = last_text + 1; column <= columns; ++column) {
     shown[static_cast<std::size_t>(column)] = erased;
   }
+  return false;
 }
 
 enum class Shift { None, Insert, Delete };
@@ -388,6 +404,7 @@ enum class Shift { None, Insert, Delete };
 struct RowPlan {
   Writer writer;
   Row shown;
+  bool blank_end_written = false;
 };
 
 RowPlan PlanRow(const Writer& start, const Row& shown, const Row& target, int row, Shift shift,
@@ -419,7 +436,7 @@ RowPlan PlanRow(const Writer& start, const Row& shown, const Row& target, int ro
       }
     }
   }
-  WriteRowDifferences(plan.writer, cells, target, row, tail, geometry);
+  plan.blank_end_written = WriteRowDifferences(plan.writer, cells, target, row, tail, geometry);
   return plan;
 }
 
@@ -443,7 +460,9 @@ bool InsertionKeepsRightEdge(const Row& shown, int count, const Geometry& geomet
 
 // The cheapest of: the plain differences, and a shift of the row's tail by ICH or DCH
 // followed by the differences left, each with or without erasing the blank end. The
-// move to where the cursor will finally stand is counted too.
+// move to where the cursor will finally stand is counted too. A blank end that can be
+// erased is never written: a screen reader reads a written blank as a space, where the
+// model holds none (after an entry shortened by Backspace, for instance).
 void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cursor,
              const Geometry& geometry) {
   Row& shown = renderer.shown[static_cast<std::size_t>(row)];
@@ -467,7 +486,9 @@ void DrawRow(Writer& writer, const Row& target, int row, const Cursor& final_cur
       if (shift != Shift::None && CsiLength(count) >= best_cost) return;
       RowPlan plan = PlanRow(writer, shown, target, row, shift, first, count, tail, geometry);
       const std::size_t plan_cost = cost(plan);
-      if (plan_cost < best_cost) {
+      const bool erases_instead = best.blank_end_written && !plan.blank_end_written;
+      if (erases_instead ||
+          (plan_cost < best_cost && plan.blank_end_written == best.blank_end_written)) {
         best = std::move(plan);
         best_cost = plan_cost;
       }
@@ -554,16 +575,18 @@ void SetRegion(Writer& writer, const Geometry& geometry) {
 void Redraw(Writer& writer, const Geometry& geometry) {
   writer.out += "\x1b[0m";
   writer.out += Can().keypad_on;
-  // The theme's cursor colour may be the black the model is drawn in.
-  writer.out += Can().cursor_colour_set;
-  // The drawn cursor is the only one.
-  if (Can().draws_cursor) writer.out += "\x1b[?25l";
+  if (CursorDrawn()) {
+    writer.out += "\x1b[?25l";  // the drawn cursor is the only one
+  } else {
+    // The theme's cursor colour may be the black the model is drawn in.
+    writer.out += Can().cursor_colour_set;
+  }
   writer.pen = kDefaultPen;
   SetRegion(writer, geometry);
   const Visual cleared = SetErasingPen(writer, kBlackBlank, !geometry.full_screen);
   writer.out += "\x1b[2J";
   for (Row& row : renderer.shown) row.fill(cleared);
-  renderer.cursor_state_known = Can().draws_cursor;
+  renderer.cursor_state_known = CursorDrawn();
   renderer.cursor_visible = false;
   renderer.scrolls = 0;
 }
@@ -650,7 +673,7 @@ Cursor FinalCursor(const DisplayMemory& display, const Geometry& geometry) {
 // PC draws it; a blank whose foreground is its background gets the text's light grey.
 void DrawCursorInto(Rows& targets, const DisplayMemory& display, const Cursor& cursor,
                     const Geometry& geometry) {
-  if (!Can().draws_cursor || !display.cursor_shown || cursor.row < 1 ||
+  if (!CursorDrawn() || !display.cursor_shown || cursor.row < 1 ||
       cursor.row > geometry.visible_rows || cursor.column < 1) {
     return;
   }
@@ -667,18 +690,20 @@ void DrawCursorInto(Rows& targets, const DisplayMemory& display, const Cursor& c
       display.cursor_shape == CursorShape::Insert ? DrawnCursor::Block : DrawnCursor::Line;
 }
 
-// Shapes are sent only to a terminal known to take them and to have them undone.
+// Shapes are sent only to a terminal known to take them.
 bool ShapesShown() {
-  return !Can().draws_cursor && (Can().cursor_shapes || renderer.terminal_cursor_style >= 0);
+  const CursorForms forms = CursorFormsFor(Can(), renderer.answers);
+  return forms.shapes && !forms.drawn;
 }
 
-// The terminal's own shape where it told it, else its entry's reset; the configured
-// shape where the report is the one it gives for that.
+// The terminal's own shape where it told it, else the reset to the shape its user
+// configured (a fixed shape would replace the user's); that one too where the report
+// is the one the terminal gives for it.
 void AppendShapeRestore(std::string& out) {
-  const int style = renderer.terminal_cursor_style;
-  if (style < 0) {
-    out += Can().cursor_reset;
-  } else if (style == Can().default_style_report) {
+  const int style = renderer.answers.cursor_style;
+  if (Can().linux_cursor_forms) {
+    out += "\x1b[?0c";
+  } else if (style < 0 || style == Can().default_style_report) {
     out += "\x1b[0 q";
   } else {
     out += "\x1b[";
@@ -689,13 +714,13 @@ void AppendShapeRestore(std::string& out) {
 
 // The terminal's own colour as it reported it, else the reset of the colour set.
 void AppendColourRestore(std::string& out) {
-  if (Can().cursor_colour_set.empty()) return;
-  if (renderer.terminal_cursor_colour.empty()) {
+  if (Can().cursor_colour_set.empty() || CursorDrawn()) return;
+  if (renderer.answers.cursor_colour.empty()) {
     out += Can().cursor_colour_reset;
     return;
   }
   out += "\x1b]12;";
-  out += renderer.terminal_cursor_colour;
+  out += renderer.answers.cursor_colour;
   out += "\x1b\\";
 }
 
@@ -765,20 +790,20 @@ void PlaceCursor(Writer& writer, const DisplayMemory& display, const Cursor& fin
       (!renderer.cursor_state_known || renderer.cursor_shape != display.cursor_shape)) {
     AppendShape(writer.out, display.cursor_shape);
   }
-  if (Can().cursor_visibility && !Can().draws_cursor &&
+  const bool drawn = CursorDrawn();
+  if (Can().cursor_visibility && !drawn &&
       (!renderer.cursor_state_known || !renderer.cursor_visible)) {
     writer.out += "\x1b[?25h";
   }
   renderer.cursor_state_known = true;
-  renderer.cursor_visible = !Can().draws_cursor;
+  renderer.cursor_visible = !drawn;
   renderer.cursor_shape = display.cursor_shape;
 }
 
 }  // namespace
 
 void NoteTerminalAnswers(const TerminalAnswers& answers) {
-  renderer.terminal_cursor_style = answers.cursor_style;
-  renderer.terminal_cursor_colour = answers.cursor_colour;
+  renderer.answers = answers;
 }
 
 void ResetRenderer(const RendererTerminal& terminal) {

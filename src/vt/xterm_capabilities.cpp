@@ -23,6 +23,5 @@ TerminalCapabilities XtermCapabilities() {
   // No cursor colour: as with rep, not every terminal that claims to be xterm has it.
   xterm.keypad_on = "\x1b[?1h\x1b=";
   xterm.keypad_off = "\x1b[?1l\x1b>";
-  xterm.cursor_reset = "\x1b[2 q";
   return xterm;
 }

@@ -2,13 +2,17 @@
 // exact bytes that reach the file, and exit code 0 at every end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_runs.hpp"
@@ -173,16 +177,16 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
          const int full = open("/dev/full", O_WRONLY);
          dup2(full, STDOUT_FILENO);
        },
-       "No space left on device"},
+       "the disk is full"},
       {[] {
          int ends[2];
          if (pipe(ends) != 0) _exit(126);
          close(ends[0]);
          dup2(ends[1], STDOUT_FILENO);
        },
-       "Broken pipe"},
-      {[] { close(STDOUT_FILENO); }, "Bad file descriptor"},
-      {limit_file_size, "File too large"},
+       "its reader closed it"},
+      {[] { close(STDOUT_FILENO); }, "it is closed"},
+      {limit_file_size, "the file reached its size limit"},
   };
   for (const auto& [failing, reason] : failing_outputs) {
     const ProgramRun run = RunProgram(kFullInput, {}, failing);
@@ -194,5 +198,129 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
   const ProgramRun limited = RunProgram(kFullInput, {}, limit_file_size);
   EXPECT_EQ(limited.output, whole.output.substr(0, 100));
 }
+
+// The reader of standard output has stopped reading, and standard error is the same full
+// pipe, or another one: every ending signal still ends the run, by that signal, rather
+// than leave it blocked for good in a write of its own at the end.
+TEST(RedirectedEndings, AnEndingSignalEndsTheRunWhateverPipeIsFull) {
+  std::string typed;
+  for (int i = 0; i < 3000; ++i) typed += "abc\r";
+  for (const bool shared : {true, false}) {
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+      int input[2];
+      int output[2];
+      int errors[2];
+      ASSERT_EQ(pipe(input), 0);
+      ASSERT_EQ(pipe(output), 0);
+      ASSERT_EQ(pipe(errors), 0);
+      if (!shared) {
+        // Standard error full already, by another writer that its reader left too.
+        fcntl(errors[1], F_SETFL, O_NONBLOCK);
+        const std::string filler(4096, 'e');
+        while (write(errors[1], filler.data(), filler.size()) > 0) {
+        }
+        fcntl(errors[1], F_SETFL, 0);
+      }
+      const pid_t child = fork();
+      if (child == 0) {
+        setsid();
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        dup2(shared ? output[1] : errors[1], STDERR_FILENO);
+        for (const int end : {input[0], input[1], output[0], output[1], errors[0], errors[1]}) {
+          close(end);
+        }
+        char program[] = ZEPHORIN_BINARY;
+        char term[] = "TERM=dumb";
+        char* argv[] = {program, nullptr};
+        char* envp[] = {term, nullptr};
+        execve(program, argv, envp);
+        _exit(127);
+      }
+      close(input[0]);
+      close(output[1]);
+      close(errors[1]);
+      // The input stays open, as a writer that still has more to say; the program's
+      // output fills its pipe long before the input is used.
+      ASSERT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      kill(child, signal_number);
+      int status = 0;
+      pid_t ended = 0;
+      for (int waits = 0; waits < 300 && ended == 0; ++waits) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+      }
+      const std::string name =
+          std::string(strsignal(signal_number)) + (shared ? ", shared pipe" : ", own pipes");
+      EXPECT_NE(ended, 0) << name << ": still blocked after 30 s";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << name;
+      for (const int end : {input[1], output[0], errors[0]}) close(end);
+    }
+  }
+}
+
+#if defined(ZEPHORIN_OUTPUT_ERROR_ONCE)
+
+// Standard input a pipe fed one line at a time, each after a pause, so that the program
+// waits for every line and sends what it holds before each wait.
+void InputFromASlowPipe() {
+  int ends[2];
+  if (pipe(ends) != 0) _exit(126);
+  if (fork() == 0) {
+    close(ends[0]);
+    for (const char* line : {"10\r", "20\r", "30\r", "\r"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (write(ends[1], line, std::strlen(line)) < 0) _exit(0);
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  dup2(ends[0], STDIN_FILENO);
+  close(ends[0]);
+}
+
+// The device error at each byte of the whole dialogue: the bytes before it are out, the
+// report names the call that wrote the failing byte, and nothing is said on standard
+// error, as the report tells it. The call is the same whether the dialogue was typed
+// ahead whole (a file, sent in one block at the end) or comes line by line (each
+// prompt sent before its wait); a failure in a prompt names that prompt's entry.
+TEST(RedirectedEndings, ADeviceErrorAtEachByteOfOutputIsReportedForTheCallThatWroteIt) {
+  const std::string whole = RunProgram(kFullInput).output;
+  std::vector<std::string> prompt_positions(whole.size());
+  for (const Entry& entry : kEntries) {
+    prompt_positions[OutputThroughPrompt(whole, entry).size() - 1] = entry.position;
+  }
+  const std::string report_lead = "\r\n" + ReportLead(57) + "0000:";
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    const std::vector<std::string> environment = {"LD_PRELOAD=" ZEPHORIN_OUTPUT_ERROR_ONCE,
+                                                  "ZEPHORIN_OUTPUT_ERROR_AT=" + std::to_string(at),
+                                                  "ASAN_OPTIONS=verify_asan_link_order=0"};
+    std::string positions[2];
+    int index = 0;
+    for (const std::function<void()>& input :
+         {std::function<void()>{}, std::function<void()>{InputFromASlowPipe}}) {
+      const ProgramRun run = RunProgram(kFullInput, environment, input);
+      const char* how = index == 0 ? "typed ahead" : "line by line";
+      EXPECT_TRUE(run.ExitedWithZero()) << how << " at " << at;
+      EXPECT_EQ(run.errors, "") << how << " at " << at;
+      const std::string expected_start = whole.substr(0, at) + report_lead;
+      ASSERT_TRUE(run.output.starts_with(expected_start))
+          << how << " at " << at << ": " << run.output;
+      positions[index] = run.output.substr(expected_start.size());
+      ++index;
+    }
+    EXPECT_EQ(positions[0], positions[1]) << "at " << at;
+    if (!prompt_positions[at].empty()) {
+      EXPECT_EQ(positions[0], prompt_positions[at] + "\r\n") << "at " << at;
+    }
+  }
+}
+
+#endif
 
 }  // namespace

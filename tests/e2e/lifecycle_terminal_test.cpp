@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -69,6 +70,9 @@ struct SessionOptions {
   const char* input_file = nullptr;
   rlim_t stack_limit = RLIM_INFINITY;
   bool ignore_stops = false;  // SIGTTOU and SIGTTIN ignored, as `trap '' TTOU TTIN` leaves them
+  // At a stop the shell leaves the terminal to the job (stopped from elsewhere): keys
+  // typed meanwhile are the job's, in the modes that the stop gave back.
+  bool terminal_left_at_stop = false;
 };
 
 // The program run by a session leader that acts as its shell: when the job stops, the
@@ -303,8 +307,10 @@ class TerminalSession {
       if (WIFSTOPPED(status)) {
         termios at_stop{};
         tcgetattr(slave_, &at_stop);
-        tcsetpgrp(controlling, getpgrp());
-        tcsetattr(slave_, TCSADRAIN, &before_);
+        if (!options_.terminal_left_at_stop) {
+          tcsetpgrp(controlling, getpgrp());
+          tcsetattr(slave_, TCSADRAIN, &before_);
+        }
         const char change[3] = {'S', static_cast<char>(WSTOPSIG(status)),
                                 static_cast<char>(SameSettings(at_stop, before_))};
         if (write(events, change, 3) != 3) _exit(123);
@@ -329,11 +335,30 @@ class TerminalSession {
       if (done == leader_) {
         ended_ = true;
         end_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        TakeTheLastOutput();
         return true;
       }
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(10ms);
     }
+  }
+
+  // The program has ended, but the reader may not have read all it sent yet (a loaded
+  // machine, an emulated processor): a mark sent through the terminal after it comes
+  // after all of it. The mark itself is not output.
+  void TakeTheLastOutput() {
+    constexpr char kMark[] = "\x01end of the program's output\x01";
+    if (write(slave_, kMark, sizeof kMark - 1) != static_cast<ssize_t>(sizeof kMark - 1)) {
+      ADD_FAILURE() << "could not mark the end of the output";
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 30s, [&] { return output_.find(kMark) != std::string::npos; })) {
+      ADD_FAILURE() << "the output did not come to its end";
+      return;
+    }
+    output_.erase(output_.find(kMark), sizeof kMark - 1);
+    searched_ = std::min(searched_, output_.size());
   }
 
   void ReadOutput() {
@@ -527,7 +552,8 @@ bool ShowsRow(const Emulator& terminal, const std::string& text) {
 
 // Stops the job with the signal mid-entry after "1"; the shell has the terminal, then
 // gives it back with fg.
-void StopMidEntry(TerminalSession& session, int signal_number) {
+void StopMidEntry(TerminalSession& session, int signal_number,
+                  const std::function<void()>& while_stopped = {}) {
   ASSERT_TRUE(session.WaitForOutput(Landmark(kDegreesPrompt)));
   ASSERT_TRUE(session.WaitForRawMode());
   session.Type("1");
@@ -536,10 +562,54 @@ void StopMidEntry(TerminalSession& session, int signal_number) {
   ASSERT_EQ(session.WaitForJobChange(), 'S');
   // An uncaught stop leaves the modes to the shell; a caught one gives them back first.
   EXPECT_EQ(session.GivenBackAtStop(), signal_number != SIGSTOP);
+  if (while_stopped) while_stopped();
   session.Foreground();
   ASSERT_EQ(session.WaitForJobChange(), 'C');
   // The prompt is in the text the stop left behind: keys wait for the raw mode.
   ASSERT_TRUE(session.WaitForRawMode());
+}
+
+// Keys typed while the job is stopped and keeps the terminal reach the line discipline
+// in the modes that the stop gave back; continued, the run reads them as the keys they
+// were: Enter ends the entry begun before the stop, Ctrl+C is the break key, Ctrl+\ is
+// a key and no quit.
+TEST(TerminalStops, KeysTypedWhileStoppedAreTheKeysTyped) {
+  struct Case {
+    const char* typed;
+    // The line discipline's once it has taken the keys (a break flushes what came before).
+    const char* echo;
+    bool breaks;
+  };
+  // Ctrl+\ is the cursor's move to the right, which leaves the entry as it is.
+  constexpr Case kCases[] = {{"0\r", "0\r\n", false},
+                             {"\x1c"
+                              "0\r",
+                              "0\r\n", false},
+                             {"0\x03", "^C", true},
+                             {"\x03", "^C", true}};
+  for (const Case& c : kCases) {
+    SessionOptions options;
+    options.terminal_left_at_stop = true;
+    TerminalSession session(options);
+    StopMidEntry(session, SIGTSTP, [&] {
+      session.Type(c.typed);
+      EXPECT_TRUE(session.WaitForOutput(c.echo)) << c.typed;
+    });
+    if (c.breaks) {
+      ASSERT_TRUE(session.WaitForOutput(kBreakText)) << c.typed;
+      ASSERT_TRUE(session.WaitForOutput(kReturnPrompt)) << c.typed;
+      LetThePausePass();
+      session.Type("x");
+    } else {
+      ASSERT_TRUE(session.WaitForOutput(Landmark(kMinutesPrompt))) << c.typed;
+      session.Type("20\r30\r");
+      ASSERT_TRUE(session.WaitForOutput(Landmark(kClosingPrompt))) << c.typed;
+      EXPECT_TRUE(ShowsRow(EmulatedOutput(session.Output()), kResultLine)) << c.typed;
+      session.Type("\r");
+    }
+    EXPECT_EQ(session.WaitForEnd(), 0) << c.typed;
+    EXPECT_TRUE(SameSettings(session.Now(), session.Before())) << c.typed;
+  }
 }
 
 // Started in the background, the job stops at once, as one that touches its terminal,
@@ -807,10 +877,12 @@ TEST(TerminalEndings, AtEveryStackLimitTheRunEndsOrDiesWithTheTerminalGivenBack)
 // and where the shell goes on, can be read back.
 class TmuxShell {
  public:
-  TmuxShell() : socket_("lifecycle_" + std::to_string(getpid())) {
+  // redirections: the shell's, after the program's name.
+  explicit TmuxShell(const std::string& redirections = "")
+      : socket_("lifecycle_" + std::to_string(getpid())) {
     const std::string config = testing::TempDir() + socket_ + ".conf";
     std::ofstream(config) << "set -g status off\n";
-    Tmux("-f " + config + " new-session -d -x 80 -y 25 \"sh -c '" + ZEPHORIN_BINARY +
+    Tmux("-f " + config + " new-session -d -x 80 -y 25 \"sh -c '" + ZEPHORIN_BINARY + redirections +
          "; echo rc=\\$?; sleep 60'\"");
     unlink(config.c_str());
   }
@@ -884,6 +956,116 @@ TEST(TerminalEndings, AfterTheNormalEndTheShellGoesOnBelowTheClosingEntry) {
   const std::string shell_row = shell.Rows(true)[21];
   EXPECT_EQ(shell_row.find("\x1b[93m"), std::string::npos) << shell_row;
   EXPECT_EQ(shell_row.find("\x1b[37m"), std::string::npos) << shell_row;
+}
+
+// Standard output closed: the one line on standard error, on the terminal that the run
+// draws on, comes once the terminal is given back, where the shell goes on, rather than
+// under the screen's next frame.
+TEST(TerminalEndings, TheLostOutputLineStaysReadableOnTheTerminalDrawnOn) {
+  TmuxShell shell(" >&-");
+  EXPECT_TRUE(shell.WaitForRow(
+      1, "zephorin: standard output failed: it is closed; the rest of the output is lost"));
+  EXPECT_TRUE(shell.WaitForRow(2, "rc=0"));
+}
+
+// The terminal stops taking output (an emulator that hangs): resizes make the run draw
+// until its terminal is full and it waits for room. An ending signal still ends it, by
+// that signal, the closing bytes given up after a short wait.
+TEST(TerminalEndings, AnEndingSignalEndsTheRunOnATerminalThatNobodyReads) {
+  PtyRun run = StartOnPty(25, 80);
+  ASSERT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
+  for (int i = 0; i < 2000; ++i) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(25 + i % 2);
+    size.ws_col = 80;
+    ioctl(run.master, TIOCSWINSZ, &size);
+    kill(run.pid, SIGWINCH);
+    std::this_thread::sleep_for(1ms);
+  }
+  kill(run.pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int waits = 0; waits < 300 && ended == 0; ++waits) {
+    ended = waitpid(run.pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(100ms);
+  }
+  if (ended == 0) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, &status, 0);
+  }
+  EXPECT_NE(ended, 0) << "still blocked after 30 s";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  close(run.master);
+}
+
+// A stop that comes right after a continue, while the handler of the last stop takes
+// the terminal back: at every stop the terminal has its modes as before, never raw. A
+// leader of its own sends the pairs as fast as it sees each stop.
+TEST(TerminalStops, AStopRightAfterAContinueNeverLeavesTheTerminalRaw) {
+  constexpr int kStops = 1000;
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t leader = fork();
+  if (leader == 0) {
+    close(master);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(slave, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, stream);
+      char program_path[] = ZEPHORIN_BINARY;
+      char* argv[] = {program_path, nullptr};
+      char term[] = "TERM=xterm-256color";
+      char* envp[] = {term, nullptr};
+      execve(program_path, argv, envp);
+      _exit(127);
+    }
+    setpgid(program, program);
+    for (int waits = 0; waits < 1000; ++waits) {
+      termios now{};
+      tcgetattr(slave, &now);
+      if ((now.c_lflag & ICANON) == 0) break;
+      usleep(10'000);
+    }
+    int raw_stops = 0;
+    for (int stop = 0; stop < kStops; ++stop) {
+      kill(program, SIGCONT);
+      // From at once to 0.3 ms after the continue.
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::microseconds(stop % 31 * 10);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      kill(program, SIGTSTP);
+      int status = 0;
+      do {
+        if (waitpid(program, &status, WUNTRACED | WCONTINUED) != program) _exit(120);
+      } while (!WIFSTOPPED(status));
+      termios now{};
+      tcgetattr(slave, &now);
+      if ((now.c_lflag & ICANON) == 0) ++raw_stops;
+    }
+    kill(program, SIGKILL);
+    kill(program, SIGCONT);
+    waitpid(program, nullptr, 0);
+    _exit(raw_stops < 100 ? raw_stops : 100);
+  }
+  close(slave);
+  std::thread reader([master] {
+    char buffer[4096];
+    while (read(master, buffer, sizeof buffer) > 0) {
+    }
+  });
+  int status = 0;
+  waitpid(leader, &status, 0);
+  reader.join();  // the read ends once no one has the terminal open
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "stops that left the terminal raw, of " << kStops;
 }
 
 }  // namespace

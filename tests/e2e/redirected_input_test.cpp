@@ -12,8 +12,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_runs.hpp"
+#include "tests/support/shown_texts.hpp"
 
 namespace {
 
@@ -123,6 +125,77 @@ TEST(RedirectedInput, TheNextReaderStartsJustAfterTheLastByteUsed) {
       EXPECT_EQ(run.rest, kRest) << input_name << ", " << c.name;
     }
   }
+}
+
+// A socket of messages, as a service manager may hand it over: each message is read
+// whole, the run's output is that of the same bytes from a file, and the messages the
+// run did not use wait for the next reader whole and in order. A message that the run
+// used only in part is left whole, since it cannot be cut.
+TEST(RedirectedInput, AMessageSocketIsReadMessageByMessage) {
+  const std::string expected_output = RunRedirected("10\r20\r30\r\r").output;
+  const std::vector<std::string> kRestMessages = {"the rest", "for the next reader"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> used;
+    std::vector<std::string> left;  // of the used messages, those left for the next reader
+  };
+  const Case kCases[] = {
+      {"a line a message", {"10\r", "20\r", "30\r", "\r"}, {}},
+      {"the dialogue in one message", {"10\r20\r30\r\r"}, {}},
+      {"an empty message between", {"10\r", "", "20\r30\r\r"}, {}},
+      {"a message used in part", {"10\r20\r", "30\r\rmore"}, {"30\r\rmore"}},
+  };
+  for (const int type : {SOCK_SEQPACKET, SOCK_DGRAM}) {
+    const char* type_name = type == SOCK_SEQPACKET ? "sequenced" : "datagrams";
+    for (const Case& c : kCases) {
+      // An empty sequenced message reads as its end, as the system has it.
+      if (type == SOCK_SEQPACKET && c.name == std::string("an empty message between")) continue;
+      int ends[2];
+      ASSERT_EQ(socketpair(AF_UNIX, type, 0, ends), 0);
+      for (const std::vector<std::string>* messages : {&c.used, &kRestMessages}) {
+        for (const std::string& message : *messages) {
+          ASSERT_EQ(send(ends[1], message.data(), message.size(), 0),
+                    static_cast<ssize_t>(message.size()));
+        }
+      }
+      const std::string output_path = TemporaryPath("output");
+      const pid_t child = StartProgram(ends[0], output_path);
+      int status = -1;
+      waitpid(child, &status, 0);
+      std::vector<std::string> rest;
+      char buffer[4096];
+      for (ssize_t got; (got = recv(ends[0], buffer, sizeof buffer, MSG_DONTWAIT)) >= 0;) {
+        rest.emplace_back(buffer, static_cast<std::size_t>(got));
+      }
+      std::vector<std::string> expected_rest = c.left;
+      expected_rest.insert(expected_rest.end(), kRestMessages.begin(), kRestMessages.end());
+      EXPECT_TRUE(ExitedWithZero(status)) << type_name << ", " << c.name;
+      EXPECT_EQ(ReadFile(output_path), expected_output) << type_name << ", " << c.name;
+      EXPECT_EQ(rest, expected_rest) << type_name << ", " << c.name;
+      unlink(output_path.c_str());
+      close(ends[0]);
+      close(ends[1]);
+    }
+  }
+  // A message longer than the program's block is refused, not cut: the device-error
+  // report at the first entry, and the message left whole.
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  const std::string long_message(70'000, '7');
+  ASSERT_EQ(send(ends[1], long_message.data(), long_message.size(), 0),
+            static_cast<ssize_t>(long_message.size()));
+  const std::string output_path = TemporaryPath("output");
+  int status = -1;
+  waitpid(StartProgram(ends[0], output_path), &status, 0);
+  EXPECT_TRUE(ExitedWithZero(status));
+  EXPECT_TRUE(ReadFile(output_path).ends_with("\r\n" + ReportLead(57) + "0000:0058\r\n"))
+      << ReadFile(output_path);
+  std::string left(80'000, '\0');
+  EXPECT_EQ(recv(ends[0], left.data(), left.size(), MSG_DONTWAIT),
+            static_cast<ssize_t>(long_message.size()));
+  unlink(output_path.c_str());
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace

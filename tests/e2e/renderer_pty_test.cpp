@@ -241,7 +241,7 @@ TEST(RendererOnPty, ShowsTheDisplayMemoryAfterEveryFlushInRawModeAndAfterAResize
   EXPECT_NE(settings.c_lflag & ICANON, 0u);
   EXPECT_NE(settings.c_lflag & ECHO, 0u);
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.cursor_style, 2);  // the entry's reset: xterm's steady block
+  EXPECT_EQ(terminal.cursor_style, 0);  // none reported: the shape the user configured
   EXPECT_FALSE(terminal.keypad_application);
   EXPECT_EQ(terminal.pen.foreground, 39);
   EXPECT_EQ(terminal.region_bottom, 30);

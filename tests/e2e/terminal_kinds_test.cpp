@@ -337,77 +337,112 @@ const EmulatedCell& CursorCell(const Emulator& terminal) {
   return terminal.cells[terminal.row - 1][terminal.column - 1];
 }
 
-// Per entry and emulator variables: what is asked at start; the cursor light on the
-// black screen where the terminal takes a colour and its own colour back at the end;
-// the two shapes where the terminal shows them, and the reset after; or the cursor
-// drawn into its cell, the terminal's own hidden, no shape sent. Typing a digit in
-// overwrite mode costs one byte wherever the terminal's own cursor serves.
-TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
+// Per entry, emulator variables and kind of answer (as the emulators named measured
+// answer): what is asked at start; the cursor light on the black screen where the
+// terminal's own serves and takes a colour, with its own colour back at the end; the
+// two shapes where the terminal shows them, and after the run the shape it reported or
+// else the user's configured one (CSI 0 SP q); or the cursor drawn into its cell, the
+// terminal's own hidden, no shape sent and the user's shape (a steady bar here) left as
+// it was. Typing a digit in overwrite mode costs one byte wherever the terminal's own
+// cursor serves.
+TEST(TerminalKinds, CursorOfEachKindOfAnswer) {
   const char* const kLight = "rgb:aa/aa/aa";
+  const std::string kXtermAnswer = kEsc + "P1$r2 q" + kEsc + "\\" + kEsc +
+                                   "]12;rgb:0000/0000/0000" + kEsc + "\\" + kEsc +
+                                   "[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  const std::string kKittyAnswer = kEsc + "P1$r1 q" + kEsc + "\\" + kEsc +
+                                   "]12;rgb:cccc/cccc/cccc" + kEsc + "\\" + kAttributesOnly;
+  const std::string kMltermAnswer =
+      kEsc + "P1$r2 q" + kEsc + "\\" + kEsc + "[?63;1;2;3;4;6;7;15;18;22;29c";
+  const std::string kStAnswer = kEsc + "]12;rgb:cccc/cccc/cccc\a" + kAttributesOnly;
+  const std::string kZuttyAnswer = kEsc + "P0$r" + kEsc + "\\" + kEsc + "]12;rgb:ffff/ffff/ffff" +
+                                   kEsc + "\\" + kEsc + "[?64;1;9;15;21;22c";
+  const std::string kKonsoleAnswer = kEsc + "[?62;1;4c";
+  const std::string kQtAnswer = kEsc + "[?1;2c";  // qterminal, cool-retro-term, urxvt, tmux
+  const std::string kVteAnswer = kEsc + "P1$r0 q" + kEsc + "\\" + kEsc + "]12;rgb:0000/0000/0000" +
+                                 kEsc + "\\" + kEsc + "[?65;1;9c";
+  const std::string kNoAnswer;
   const struct {
+    const char* what;
     const char* entry;
     Environment variables;
-    bool shape_asked;           // the start's question holds the shape, and the colour
-    bool colour_asked;          // where the cursor's colour is set
+    std::string answer;
+    bool shape_asked;
+    bool colour_asked;
     const char* cursor_colour;  // while the dialogue runs; "": the terminal's own
     int overwrite;              // CSI n SP q in overwrite mode, 0: none sent
     int insert;
-    int restored;
-    bool drawn;  // the cursor drawn into its cell
+    bool drawn;                // the cursor drawn into its cell
+    int restored;              // the shape after the run; 6: left alone
+    const char* colour_after;  // "": the terminal's own
     std::size_t digit_bytes;
   } cases[] = {
-      {"xterm-256color", {}, true, true, kLight, 3, 1, 2, false, 1},
-      {"rxvt-unicode-256color", {}, false, false, "", 0, 0, 0, true, 18},
+      // clang-format off
+      {"xterm", "xterm-256color", {}, kXtermAnswer, true, true, kLight, 3, 1, false, 2, "rgb:0000/0000/0000", 1},
+      {"no answer at all: the entry's word", "xterm-256color", {}, kNoAnswer, true, true, kLight, 3, 1, false, 0, "", 1},
+      {"Konsole: the attributes alone", "xterm-256color", {}, kKonsoleAnswer, true, true, "", 0, 0, true, 6, "", 18},
+      {"qterminal, cool-retro-term", "xterm-256color", {}, kQtAnswer, true, true, "", 0, 0, true, 6, "", 18},
+      {"zutty: no shapes", "xterm-256color", {}, kZuttyAnswer, true, true, "", 0, 0, true, 6, "", 18},
+      {"urxvt", "rxvt-unicode-256color", {}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 18},
       // Inherited from a VTE terminal that started it: the terminal TERM names decides.
-      {"rxvt-unicode-256color", {{"VTE_VERSION", "7006"}}, false, false, "", 0, 0, 0, true, 18},
-      {"st-256color", {}, true, true, kLight, 3, 1, 2, false, 1},
-      {"mlterm", {}, false, false, "", 0, 0, 0, true, 18},
-      {"alacritty", {}, false, false, "", 0, 0, 0, true, 18},
-      // Its entry comes with kitty: without it, xterm's forms give the same; its reset is
-      // the configured shape.
-      {"xterm-kitty", {}, true, true, kLight, 3, 1, 0, false, 1},
-      // Handed on by tmux as the outer terminal's own reset.
-      {"tmux-256color", {}, true, true, kLight, 3, 1, 0, false, 1},
-      {"screen", {}, true, false, "", 0, 0, 0, false, 1},
-      // Set by the emulator outside it: screen itself decides.
-      {"screen", {{"VTE_VERSION", "7006"}}, true, false, "", 0, 0, 0, false, 1},
-      {"xterm-color", {}, true, false, "", 0, 0, 0, false, 1},
-      {"xterm-color", {{"VTE_VERSION", "7006"}}, true, true, kLight, 3, 1, 2, false, 1},
-      {"xterm-256color", {{"MLTERM", "3.9.0"}}, false, false, "", 0, 0, 0, true, 18},
+      {"urxvt from VTE", "rxvt-unicode-256color", {{"VTE_VERSION", "7006"}}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 18},
+      {"st: the colour alone", "st-256color", {}, kStAnswer, true, true, kLight, 3, 1, false, 0, "rgb:cccc/cccc/cccc", 1},
+      {"mlterm: drawn by its kind, not asked", "mlterm", {}, kNoAnswer, false, false, "", 0, 0, true, 6, "", 18},
+      {"mlterm by its variable", "xterm-256color", {{"MLTERM", "3.9.0"}}, kNoAnswer, false, false, "", 0, 0, true, 6, "", 18},
       // No cursor visibility in the entry, so none is drawn: the terminal's own, shaped.
-      {"xterm-color", {{"MLTERM", "3.9.0"}}, true, false, "", 3, 1, 2, false, 1},
-      {"xterm-256color", {{"ALACRITTY_WINDOW_ID", "1"}}, false, false, "", 0, 0, 0, true, 18},
-      {"vt100", {}, true, false, "", 0, 0, 0, false, 1},
-      {"linux", {}, false, false, "", 0, 0, 0, false, 1},
+      {"mlterm, an entry without civis", "xterm-color", {{"MLTERM", "3.9.0"}}, kMltermAnswer, true, false, "", 3, 1, false, 2, "", 1},
+      {"alacritty", "alacritty", {}, kNoAnswer, false, false, "", 0, 0, true, 6, "", 18},
+      {"alacritty by its variable", "xterm-256color", {{"ALACRITTY_WINDOW_ID", "1"}}, kNoAnswer, false, false, "", 0, 0, true, 6, "", 18},
+      // It reports 1 for its configured shape: CSI 0 SP q gives that back.
+      {"kitty", "xterm-kitty", {}, kKittyAnswer, true, true, kLight, 3, 1, false, 0, "rgb:cccc/cccc/cccc", 1},
+      // Its silence is the outer terminal's cursor passed on.
+      {"tmux", "tmux-256color", {}, kQtAnswer, true, true, kLight, 3, 1, false, 0, "", 1},
+      {"tmux under the TERM of screen", "screen", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, kQtAnswer, true, false, "", 3, 1, false, 0, "", 1},
+      // Without background erase: a blank written after the drawn cursor's line.
+      {"GNU screen", "screen", {}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 9},
+      {"screen inside a VTE terminal", "screen", {{"VTE_VERSION", "7006"}}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 9},
+      // No cursor visibility in the entry, so none is drawn: its own, and no Ss for shapes.
+      {"an entry without civis and Ss, attributes alone", "xterm-color", {}, kQtAnswer, true, false, "", 0, 0, false, 6, "", 1},
+      {"VTE", "xterm-256color", {{"VTE_VERSION", "7006"}}, kVteAnswer, true, true, kLight, 3, 1, false, 0, "rgb:0000/0000/0000", 1},
+      {"the colour alone, an entry without Ss", "xterm-color", {{"VTE_VERSION", "7006"}}, kStAnswer, true, true, kLight, 3, 1, false, 0, "rgb:cccc/cccc/cccc", 1},
+      {"no colours, attributes alone", "vt100", {}, kQtAnswer, true, false, "", 0, 0, false, 6, "", 1},
+      {"the Linux console", "linux", {}, kNoAnswer, false, false, "", 0, 0, false, 6, "", 1},
+      // clang-format on
   };
   for (const auto& test : cases) {
     Environment environment = test.variables;
     environment.emplace_back("TERM", test.entry);
-    SCOPED_TRACE(test.entry + (test.variables.empty() ? "" : " " + test.variables[0].first));
+    SCOPED_TRACE(test.what);
     const bool asked = test.shape_asked || test.colour_asked;
-    PtyRun run = StartAnswered(environment, asked ? kAttributesOnly : "");
-    Emulator terminal = Played(run, 25, true);
+    PtyRun run = StartAnswered(environment, test.answer);
+    const auto played = [&run] {
+      Emulator terminal = MakeEmulator(25, 80);
+      terminal.cursor_style = 6;  // the user's own shape before the run
+      Feed(terminal, run.output);
+      return terminal;
+    };
+    Emulator terminal = played();
     EXPECT_EQ(terminal.errors, "");
     EXPECT_EQ(terminal.shape_questions, test.shape_asked ? 1 : 0);
     EXPECT_EQ(terminal.colour_questions, test.colour_asked ? 1 : 0);
     EXPECT_EQ(terminal.attribute_requests, asked ? 1 : 0);
     EXPECT_EQ(terminal.cursor_colour, test.cursor_colour);
-    EXPECT_EQ(terminal.cursor_style, test.overwrite);
+    EXPECT_EQ(terminal.cursor_style, test.overwrite == 0 ? 6 : test.overwrite);
     EXPECT_EQ(terminal.cursor_visible, !test.drawn);
     EXPECT_EQ(CursorCell(terminal).underline, test.drawn);
     const std::size_t before = run.output.size();
     Send(run, "1");
     EXPECT_EQ(run.output.size() - before, test.digit_bytes);
     Send(run, "\x1b[2~");  // Ins
-    terminal = Played(run, 25, true);
-    EXPECT_EQ(terminal.cursor_style, test.insert);
+    terminal = played();
+    EXPECT_EQ(terminal.cursor_style, test.insert == 0 ? 6 : test.insert);
     EXPECT_EQ(CursorCell(terminal).reverse, test.drawn);
     EXPECT_EQ(terminal.linux_cursor, std::string(test.entry) == "linux" ? 4 : 0);
     EXPECT_EQ(EndRun(run), 0);
-    terminal = Played(run, 25, true);
+    terminal = played();
     EXPECT_EQ(terminal.errors, "");
     EXPECT_TRUE(terminal.cursor_visible);
-    EXPECT_EQ(terminal.cursor_colour, "");
+    EXPECT_EQ(terminal.cursor_colour, test.colour_after);
     EXPECT_EQ(terminal.cursor_style, test.restored);
     EXPECT_EQ(terminal.linux_cursor, 0);
   }
@@ -415,9 +450,9 @@ TEST(TerminalKinds, CursorColourAndShapesOfEachKind) {
 
 // The question about the shape and colour is fenced by one about the attributes, which
 // every terminal answers: the shape and colour it reports come back at the end, one
-// that answers only the attributes gets its entry's resets, one that answers nothing
-// does not hold the start up for long. Answers split over reads, between keys or too
-// late for the start never reach the entry.
+// that answers only the attributes has its cursor drawn and its own left alone, one that
+// answers nothing does not hold the start up for long and gets the configured shape. Answers split
+// over reads, between keys or too late for the start never reach the entry.
 TEST(TerminalKinds, TheShapeAndColourAskedAtStartComeBack) {
   const std::string kUnderline = kEsc + "P1$r4 q" + kEsc + "\\";
   const std::string kColour = kEsc + "]12;rgb:1234/5678/9abc\a";
@@ -434,11 +469,12 @@ TEST(TerminalKinds, TheShapeAndColourAskedAtStartComeBack) {
        {},
        4,
        "rgb:1234/5678/9abc"},
-      {"only the attributes", {"1" + kAttributesOnly, "2"}, {}, 2, ""},
+      // The cursor then drawn: no shape sent, none given back.
+      {"only the attributes", {"1" + kAttributesOnly, "2"}, {}, 0, ""},
       {"nothing at start, all too late",
        {},
        {kUnderline.substr(0, 4), kUnderline.substr(4) + kColour + kAttributesOnly, "12"},
-       2,
+       0,
        ""},
   };
   for (const auto& test : cases) {

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const TerminalCapabilities found = ReadTerminalEntry(EntryOf(data, size));
-  for (const std::string* sent : {&found.keypad_on, &found.keypad_off, &found.cursor_reset}) {
+  for (const std::string* sent : {&found.keypad_on, &found.keypad_off}) {
     Check(sent->size() <= 24 && sent->find("$<") == std::string::npos);
   }
   for (const TerminalKeyString& key : found.keys) {

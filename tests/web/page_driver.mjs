@@ -1,17 +1,70 @@
-// Drives the page in Debian's chromium without a head: launching, reading the page's
-// terminal buffer, waiting for what the program shows, pressing keys.
-import { readFile, stat } from 'node:fs';
+// Drives the page in a browser from Debian's packages: Debian's chromium without a head
+// (the default), firefox-esr over WebDriver BiDi, or WebKitGTK's MiniBrowser through
+// WebKitWebDriver (under a display, Xvfb on CI), as ZEPHORIN_BROWSER names it; launching,
+// reading the page's terminal buffer, waiting for what the program shows, pressing keys.
+import { existsSync, readdirSync, readFile, stat } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { extname, join, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
+
+import { launchWebDriverBrowser } from './webdriver_browser.mjs';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const puppeteer = require('puppeteer-core');
 
 const kStepTimeout = 10000;
 
+export const kEngine = process.env.ZEPHORIN_BROWSER ?? 'chromium';
+if (!['chromium', 'firefox', 'webkit'].includes(kEngine)) {
+  throw new Error(`ZEPHORIN_BROWSER is chromium, firefox or webkit, not ${kEngine}`);
+}
+
+// What an engine's driver cannot do: a step that needs it is skipped there, with this said.
+const kDevTools = 'the DevTools protocol of Chromium alone (the accessibility tree, DOM ' +
+  'counters, installability, text inserted as a soft keyboard does, editing commands, high ' +
+  'contrast, a policy bypassed)';
+const kCannot = {
+  chromium: {},
+  firefox: {
+    devtools: kDevTools,
+    touch: "Firefox's driver emulates no touch screen (no coarse pointer, no touch events)",
+  },
+  webkit: {
+    devtools: kDevTools,
+    touch: 'WebKitWebDriver emulates no touch screen',
+    interception: 'WebDriver classic holds no request',
+    early: "WebDriver classic runs no script before the page's own",
+  },
+};
+export function cannot(need) {
+  return kCannot[kEngine][need] ?? false;
+}
+
+// Debian keeps WebKitGTK's browser in the folder of the machine's architecture.
+function miniBrowser() {
+  const found = readdirSync('/usr/lib').map((folder) =>
+    join('/usr/lib', folder, 'webkit2gtk-4.1', 'MiniBrowser')).find((path) => existsSync(path));
+  if (!found) throw new Error('no MiniBrowser: install webkit2gtk-driver');
+  return found;
+}
+
 export async function launchBrowser(userDataDir) {
+  if (kEngine === 'webkit') {
+    return launchWebDriverBrowser({
+      driver: process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver',
+      capabilities: { 'webkitgtk:browserOptions': {
+        binary: process.env.WEBKIT_BROWSER ?? miniBrowser(),
+        args: ['--automation'],
+      } },
+    });
+  }
+  if (kEngine === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox', executablePath: process.env.FIREFOX ?? '/usr/bin/firefox-esr',
+      headless: true, userDataDir,
+    });
+  }
   const args = ['--headless=new', '--disable-gpu', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${userDataDir}`];
@@ -37,30 +90,46 @@ export const kSmallPhone = { ...kPhone, viewport: { ...kPhone.viewport, width: 3
 // A desktop window at 400 % zoom: 1280 by 720 pixels are 320 by 180 CSS pixels.
 export const kZoom400 = { viewport: { width: 320, height: 180, deviceScaleFactor: 4 } };
 
-// A page that fails the test on any script error, any request off the site and any
-// request the site does not answer; on a phone or at a zoom when device says so.
+// A page that fails the test on any script error, any request off the site, any request
+// the site does not answer and any refusal of the page's policy, where the engine's driver
+// tells them (a fault the page itself shows, everywhere); on a phone or at a zoom when
+// device says so.
 export async function openPage(browser, url, device = null) {
   const page = await browser.newPage();
-  if (device?.userAgent) await page.emulate(device);
+  if (device?.userAgent && !cannot('touch')) await page.emulate(device);
   else await page.setViewport(device?.viewport ?? { width: 1024, height: 640 });
-  const origin = new URL(url).origin;
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('response', (response) => {
-    if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`);
-  });
-  page.on('request', (request) => {
-    if (!request.url().startsWith(origin) && !request.url().startsWith('data:')) {
-      problems.push(`request off the site: ${request.url()}`);
-    }
-  });
-  page.problems = problems;
+  page.problems ??= [];
+  if (page.on) {
+    const origin = new URL(url).origin;
+    page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+    page.on('response', (response) => {
+      if (response.status() >= 400) page.problems.push(`${response.status()}: ${response.url()}`);
+    });
+    page.on('request', (request) => {
+      if (!request.url().startsWith(origin) && !request.url().startsWith('data:')) {
+        page.problems.push(`request off the site: ${request.url()}`);
+      }
+    });
+  }
+  if (!cannot('early')) {
+    await page.evaluateOnNewDocument(() => {
+      window.policyViolations = [];
+      addEventListener('securitypolicyviolation', (event) => policyViolations.push(
+        `policy refused ${event.blockedURI || 'inline'} (${event.violatedDirective})`));
+    });
+  }
   await page.goto(url, { waitUntil: 'load' });
   await page.evaluate(() => {
     window.bells = 0;
     terminal.onBell(() => { window.bells += 1; });
   });
   return page;
+}
+
+// Every script error, failed request, request off the site and refusal of the policy.
+export async function problemsOf(page) {
+  return [...page.problems, ...await page.evaluate(() => [...window.policyViolations ?? [],
+    ...document.getElementById('fault').hidden ? [] : [document.getElementById('fault').innerText]])];
 }
 
 // The 25 rows as text, trailing blanks cut.
@@ -152,13 +221,22 @@ const kCompressed = new Set(['.html', '.js', '.css', '.svg', '.wasm', '.webmanif
 
 // A folder served as the site is, on a free port of the loopback; its files are read
 // at every request, so that what is put there later is served from then on. With
-// compress, a browser that takes gzip gets it.
-export async function serveFolder(folder, { compress = false } = {}) {
+// compress, a browser that takes gzip gets it; answers gives a file's answer in its place
+// ({ status, body, contentType }); offline(true) cuts every connection, as a network gone.
+export async function serveFolder(folder, { compress = false, answers = {} } = {}) {
   const root = resolve(folder);
+  const state = { offline: false };
   const server = createServer((request, response) => {
+    if (state.offline) return request.socket.destroy();
     const path = new URL(request.url, 'http://localhost').pathname;
     const file = resolve(join(root, path.endsWith('/') ? `${path}index.html` : path));
     const refuse = (status) => { response.writeHead(status); response.end(); };
+    const answer = answers[path.slice(1)];
+    if (answer) {
+      response.writeHead(answer.status,
+        { 'Content-Type': answer.contentType ?? 'application/octet-stream' });
+      return response.end(answer.body ?? '');
+    }
     if (!file.startsWith(root + sep)) return refuse(403);
     stat(file, (error, facts) => {
       if (error || !facts.isFile()) return refuse(404);
@@ -180,6 +258,10 @@ export async function serveFolder(folder, { compress = false } = {}) {
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    offline: (offline) => {
+      state.offline = offline;
+      if (offline) server.closeAllConnections();
+    },
     close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
   };
 }

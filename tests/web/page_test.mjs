@@ -3,13 +3,15 @@
 // program; the page's faults, copy and paste, a phone's keys and soft keyboard, small
 // windows and 400 % zoom, what a screen reader hears and axe-core finds, the way out of
 // the screen by keyboard, the load's order and what the site holds, a reload without the
-// network, and a site built anew offered on the next visit. Needs ZEPHORIN_PAGE_URL (the site served),
-// ZEPHORIN_SITE (its folder), ZEPHORIN_NATIVE (the native binary) and
-// ZEPHORIN_ARTIFACTS (where the screenshots go).
+// network, and a site built anew offered on the next visit, the page's policy and its
+// checked store. Needs ZEPHORIN_PAGE_URL (the site served), ZEPHORIN_SITE (its folder),
+// ZEPHORIN_NATIVE (the native binary) and ZEPHORIN_ARTIFACTS (where the screenshots go);
+// ZEPHORIN_BROWSER names the engine (chromium, firefox or webkit), and a step its driver
+// cannot take is skipped there, saying why.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
-  cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync,
+  cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync,
 } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -17,10 +19,12 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { keyTableRows } from '../../web/key_table.mjs';
+import { decodePng } from './png_pixels.mjs';
 import {
   cellColour, kPhone, kPhoneWithKeyboard, kSmallPhone, kZoom400, launchBrowser, openPage,
-  pressKeys, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd, waitForIdle,
-  waitForRows,
+  cannot, pressKeys, problemsOf, screenRows, serveFolder, softKeyboardType, statusText, waitForEnd,
+  waitForIdle, waitForRows,
 } from './page_driver.mjs';
 
 const pageUrl = process.env.ZEPHORIN_PAGE_URL;
@@ -60,7 +64,7 @@ const resultLine = (hours, minutes, seconds) => screenText('kResultLeadIn') + ho
 const kBrightYellow = 11;
 const kLightGrey = 7;
 
-const userDataDir = mkdtempSync(join(tmpdir(), 'zephorin-chromium-'));
+const userDataDir = mkdtempSync(join(tmpdir(), 'zephorin-browser-'));
 let browser;
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -71,8 +75,8 @@ after(async () => {
   rmSync(userDataDir, { recursive: true, force: true });
 });
 
-async function freshPage(query = '', device = null) {
-  const page = await openPage(browser, pageUrl + query, device);
+async function freshPage(query = '', device = null, url = pageUrl) {
+  const page = await openPage(browser, url + query, device);
   await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
   return page;
 }
@@ -88,7 +92,8 @@ function resultRow(rows) {
 
 describe('a whole run', () => {
   test('a refused entry, an edit with Ins and Home, the three values and Enter', async () => {
-    const page = await freshPage();
+    const server = await serveFolder(siteDir);
+    const page = await freshPage('', null, server.url);
     await page.screenshot({ path: join(artifacts, 'first-screen.png') });
     const cursorShape = () => page.evaluate(() => terminal.options.cursorStyle);
     assert.equal(await cursorShape(), 'underline');
@@ -114,14 +119,15 @@ describe('a whole run', () => {
     assert.equal(resultRow(await screenRows(page)), resultLine(' 3 ', ' 2 ', ' 1 '));
 
     // Loaded once, the page runs again without the network.
-    await page.setOfflineMode(true);
+    server.offline(true);
     await pressKeys(page, [' ']);
     const again = await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(),
       'the second run');
     assert.equal(again[5], kTitle);
     assert.equal(resultRow(again), undefined);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
+    await server.close();
   });
 
   test('Ctrl+C breaks the run and the next key after the prompt ends it', async () => {
@@ -139,7 +145,7 @@ describe('a whole run', () => {
     await pressKeys(page, ['y']);
     await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd() && rows[11] === '',
       'a fresh run');
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 
@@ -151,13 +157,13 @@ describe('a whole run', () => {
     assert.equal(resultRow(rows), resultLine(' 6 ', ' 39 ', ' 59.999 '));
     assert.ok(rows.every((row) => !row.includes('hola')));
     assert.equal(await page.evaluate(() => window.bells), 0);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 });
 
 describe('NO_COLOR', () => {
-  test("in the query, and by forced colours: the same screen in the terminal's own", async () => {
+  test("in the query, and by forced colours: the same screen in the terminal's own", async (t) => {
     const colours = async (page) => [await cellColour(page, 6, 11), await cellColour(page, 11, 11)];
     const coloured = await freshPage('?NO_COLOR=');
     assert.deepEqual(await colours(coloured), [kBrightYellow, kBrightYellow]);
@@ -168,6 +174,7 @@ describe('NO_COLOR', () => {
     assert.deepEqual(await screenRows(plain), firstScreen);
     await plain.close();
 
+    if (cannot('devtools')) return t.diagnostic(`forced colours not tried: ${cannot('devtools')}`);
     const forced = await freshPage();
     // Windows' high contrast, as Chromium emulates it (puppeteer's own call refuses it).
     const session = await forced.createCDPSession();
@@ -181,7 +188,7 @@ describe('NO_COLOR', () => {
     assert.equal(resultRow(rows), '          3 Hs.    2 Min.    1 Sec.');
     assert.deepEqual(await colours(forced), [-1, -1]);
     assert.equal(await cellColour(forced, 18, 11), -1);
-    assert.deepEqual(forced.problems, []);
+    assert.deepEqual(await problemsOf(forced), []);
     await forced.close();
   });
 });
@@ -255,7 +262,7 @@ describe("the line editor's keys through the page's keyboard", () => {
       .trimEnd());
     await pressKeys(page, [['Control', 't']]);
     await waitForRows(page, (rows) => rows[24] === '', 'the label row removed');
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
   });
 });
 
@@ -323,71 +330,66 @@ describe('random entries against the native program', () => {
       typed += entries.length;
       runs += 1;
     }
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 });
 
 describe('a page that cannot run the program says why', () => {
-  // Each in a context of its own, which has no stored site to fall back on.
+  // Each from a server of its own, an origin with no stored site to fall back on, which
+  // gives a file's answer in its place.
   const kCases = [
-    { what: 'opened as a file', url: () => pathToFileURL(join(siteDir, 'index.html')).href,
+    { what: 'opened as a file', file: true,
       says: /opened as a file.*python3 -m http\.server -d '/s },
-    { what: 'the program missing', file: 'zephorin.wasm', answer: { status: 404 },
+    { what: 'the program missing', answers: { 'zephorin.wasm': { status: 404 } },
       says: /zephorin\.wasm, is missing: the server answered 404.*Build the site again/s },
-    { what: 'the program damaged', file: 'zephorin.wasm', answer: { status: 200, body: 'MZ' },
+    { what: 'the program damaged', answers: { 'zephorin.wasm': { status: 200, body: 'MZ' } },
       says: /zephorin\.wasm, is damaged: .*Build the site again/s },
-    { what: 'a browser without WebAssembly',
+    { what: 'a browser without WebAssembly', needs: 'early',
       prepare: (page) => page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; }),
       says: /cannot run the program: it needs WebAssembly/ },
-    { what: 'a script missing', file: 'zephorin.js', answer: { status: 404 },
+    { what: 'a script missing', answers: { 'zephorin.js': { status: 404 } },
       says: /zephorin\.js did not load/ },
     { what: 'a script error',
-      act: (page) => page.addScriptTag({ content: "throw new Error('a test fault');" }),
+      answers: { 'page.js': { status: 200, contentType: 'text/javascript',
+        body: `${readFileSync(join(siteDir, 'page.js'), 'utf8')}\nthrow new Error('a test fault');` } },
       says: /hit an error: .*a test fault/ },
-    { what: "the terminal's style sheet missing", file: 'xterm.css', answer: { status: 404 },
+    { what: "the terminal's style sheet missing", answers: { 'xterm.css': { status: 404 } },
       says: /file xterm\.css did not load/ },
-    { what: "the terminal's style sheet answered with a web page", file: 'xterm.css',
-      answer: { status: 200, contentType: 'text/html', body: '<p>moved</p>' },
+    { what: "the terminal's style sheet answered with a web page",
+      answers: { 'xterm.css': { status: 200, contentType: 'text/html', body: '<p>moved</p>' } },
       says: /file xterm\.css did not load/ },
-    { what: "the page's style sheet missing", file: 'page.css', answer: { status: 404 },
+    { what: "the page's style sheet missing", answers: { 'page.css': { status: 404 } },
       says: /file page\.css did not load/ },
-    { what: 'the terminal missing', file: 'xterm.js', answer: { status: 404 },
+    { what: 'the terminal missing', answers: { 'xterm.js': { status: 404 } },
       says: /file xterm\.js did not load/ },
-    { what: "the page's script missing", file: 'page.js', answer: { status: 404 },
+    { what: "the page's script missing", answers: { 'page.js': { status: 404 } },
       says: /file page\.js did not load/ },
   ];
 
-  for (const { what, url = () => pageUrl, file, answer, prepare, act, says } of kCases) {
-    test(what, async () => {
-      const context = await browser.createBrowserContext();
+  for (const { what, file, answers, needs, prepare, says } of kCases) {
+    test(what, { skip: needs && cannot(needs) }, async () => {
+      const server = await serveFolder(siteDir, { answers });
+      const page = await browser.newPage();
       try {
-        const page = await context.newPage();
         await page.setViewport({ width: 1024, height: 640 });
-        await page.setRequestInterception(true);
-        page.on('request', (request) => {
-          if (file && new URL(request.url()).pathname.endsWith(`/${file}`)) {
-            request.respond({ contentType: 'application/octet-stream', body: '', ...answer });
-          } else {
-            request.continue();
-          }
-        });
         await prepare?.(page);
-        await page.goto(url(), { waitUntil: 'load' });
-        await act?.(page);
+        await page.goto(file ? pathToFileURL(join(siteDir, 'index.html')).href : server.url,
+          { waitUntil: 'load' });
         await page.waitForSelector('#fault:not([hidden])', { timeout: 10000 });
         assert.match(await page.$eval('#fault', (element) => element.innerText), says);
-        if (file === 'zephorin.wasm' && answer.status === 404) {
+        if (answers?.['zephorin.wasm']?.status === 404) {
           await page.screenshot({ path: join(artifacts, 'load-failure.png') });
         }
       } finally {
-        await context.close();
+        await page.close();
+        await server.close();
       }
     });
   }
 });
 
-describe('copy and paste', () => {
+describe('copy and paste', { skip: cannot('devtools') }, () => {
   let page;
   before(async () => {
     await browser.defaultBrowserContext().overridePermissions(new URL(pageUrl).origin,
@@ -430,11 +432,11 @@ describe('copy and paste', () => {
     await pressChord(['Control', 'v'], 'paste');
     const rows = await waitForRows(page, (rows) => rows.includes(kClosing), 'the closing prompt');
     assert.equal(resultRow(rows), resultLine(' 6 ', ' 42 ', ' 1.032 '));
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
   });
 });
 
-describe('on a phone', () => {
+describe('on a phone', { skip: cannot('touch') }, () => {
   let page;
   before(async () => { page = await freshPage('', kPhone); });
   after(async () => { await page.close(); });
@@ -501,7 +503,7 @@ describe('small windows', () => {
 
   for (const [size, device] of [['390 by 470', kPhoneWithKeyboard], ['320 by 568', kSmallPhone]]) {
     test(`a ${size} phone (soft keyboard open): each touch key whole and 24 px or more`,
-      async () => {
+      { skip: cannot('touch') }, async () => {
         const page = await freshPage('', device);
         await page.screenshot({ path: join(artifacts, `phone-${size.replace(/ /g, '-')}.png`) });
         const keys = await page.$$eval('#touch-keys button', (buttons) => buttons.map((button) => {
@@ -519,13 +521,38 @@ describe('small windows', () => {
         await page.tap('#touch-keys [data-key="ctrl-c"]');
         await waitForRows(page, (rows) => rows.includes(kReturnPrompt),
           'the break from the touch key');
-        assert.deepEqual(page.problems, []);
+        assert.deepEqual(await problemsOf(page), []);
         await page.close();
       });
   }
 
+  // Where 80 columns cannot fit, the screen scrolls sideways: its scrollbar, along the
+  // bottom of the screen's area, must not be a light one on the black page.
+  for (const width of [320, 390, 447]) {
+    test(`${width} px wide: what scrolls is drawn in the page's dark colours`, async () => {
+      const page = await freshPage('', { viewport: { width, height: 844 } });
+      const area = await page.evaluate(() => {
+        const { left, right, bottom } = screenArea.getBoundingClientRect();
+        return { left, right, bottom, scale: devicePixelRatio,
+          scrolls: screenArea.scrollWidth > screenArea.clientWidth };
+      });
+      assert.ok(area.scrolls, JSON.stringify(area));
+      const shot = decodePng(Buffer.from(await page.screenshot()));
+      let brightest = { level: 0 };
+      for (let y = Math.floor((area.bottom - 16) * area.scale); y < area.bottom * area.scale; ++y) {
+        for (let x = Math.ceil(area.left * area.scale); x < area.right * area.scale; ++x) {
+          const level = Math.max(...shot.pixel(x, y));
+          if (level > brightest.level) brightest = { level, x, y };
+        }
+      }
+      // The page's thumb is #666; a light scrollbar's track or thumb is far brighter.
+      assert.ok(brightest.level <= 0x80, JSON.stringify(brightest));
+      await page.close();
+    });
+  }
+
   test('at 400 % zoom the screen keeps its rows, scrolls into view and runs a dialogue',
-    async () => {
+    { skip: cannot('zoom') }, async () => {
       const page = await freshPage('', kZoom400);
       await page.screenshot({ path: join(artifacts, 'zoom-400.png') });
       const area = () => page.evaluate(() => {
@@ -533,12 +560,29 @@ describe('small windows', () => {
         const row = terminal.element.querySelector('.xterm-screen').offsetHeight / 25;
         return { height, row, shown: Math.min(bottom, innerHeight) - Math.max(top, 0) };
       });
+      // The first screen has brought the row of the cursor into view by itself.
+      await waitForIdle(page);
       const before = await area();
       assert.ok(before.height >= 10 * before.row, JSON.stringify(before));
-      // The wheel over the heading scrolls the page down to the screen.
+      // From the top, a wheel over the heading scrolls the page down to the screen: as far
+      // as the screen's top, no farther, since what lies under the screen is shorter than
+      // the window and a longer wheel would end at the page's bottom with the screen cut.
+      await page.evaluate(() => scrollTo(0, 0));
+      const distance = await page.evaluate(() => screenArea.getBoundingClientRect().top);
       await page.mouse.move(20, 10);
-      await page.mouse.wheel({ deltaY: 1000 });
-      await page.waitForFunction(() => scrollY > 0);
+      await page.mouse.wheel({ deltaY: Math.round(distance) });
+      // A wheel scrolls smoothly, its first frames mid-way: until the page stands still.
+      await page.waitForFunction(() => new Promise((resolve) => {
+        let last = scrollY;
+        let still = 0;
+        const frame = () => {
+          still = scrollY === last ? still + 1 : 0;
+          last = scrollY;
+          if (still >= 10 && scrollY > 0) resolve(true);
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }));
       const scrolled = await area();
       assert.ok(scrolled.shown >= 0.6 * 180, JSON.stringify(scrolled));
       // Typing keeps the row typed on in the window (its box to the nearest pixel).
@@ -552,14 +596,15 @@ describe('small windows', () => {
       assert.equal(await degreesEntry(page), `${kDegrees}45`);
       await page.screenshot({ path: join(artifacts, 'zoom-400-typed.png') });
       assert.equal(await scrollsSideways(page), 0);
-      assert.deepEqual(page.problems, []);
+      assert.deepEqual(await problemsOf(page), []);
       await page.close();
     });
 });
 
 describe('a screen reader and the keyboard', () => {
   async function seriousViolations(page) {
-    await page.addScriptTag({ path: axeScript });
+    // Evaluated from outside: the page's policy refuses an inline script.
+    await page.evaluate(readFileSync(axeScript, 'utf8'));
     const { violations } = await page.evaluate(() => axe.run(document));
     return violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
       .map((violation) => `${violation.id}: ${violation.help}`);
@@ -576,19 +621,29 @@ describe('a screen reader and the keyboard', () => {
     await phone.close();
   });
 
+  // What each change of the log adds: one message in Spanish, a row to a line.
+  function listenToReader(page) {
+    return page.evaluate(() => {
+      window.heard = [];
+      const reader = document.getElementById('reader');
+      new MutationObserver((changes) => {
+        for (const { addedNodes } of changes) {
+          if (addedNodes.length === 0) continue;
+          heard.push(addedNodes.length === 1 && addedNodes[0].lang === 'es'
+            ? addedNodes[0].textContent.split('\n') : `${addedNodes.length} additions`);
+        }
+      }).observe(reader, { childList: true });
+    });
+  }
+
   test('each row is heard apart, each prompt once the program waits at it, nothing twice',
-    async () => {
+    async (t) => {
       const page = await freshPage();
       await waitForIdle(page);
       const trim = (texts) => texts.map((text) => text.trim());
-      assert.deepEqual(await page.$$eval('#reader p', (rows) => rows.map((row) => row.textContent)),
-        trim([kTitle, kEntryHeading, kDegrees]));
-      await page.evaluate(() => {
-        window.heard = [];
-        const reader = document.getElementById('reader');
-        new MutationObserver(() => heard.push(Array.from(reader.children, (row) => row.textContent)))
-          .observe(reader, { childList: true });
-      });
+      assert.deepEqual(await page.$eval('#reader > p[lang="es"]',
+        (message) => message.textContent.split('\n')), trim([kTitle, kEntryHeading, kDegrees]));
+      await listenToReader(page);
       for (const entry of ['x', '100', '30', '15.5']) {
         await pressKeys(page, [entry]);
         await waitForIdle(page);
@@ -599,6 +654,11 @@ describe('a screen reader and the keyboard', () => {
         [kRedoFromStart, kDegrees.trim()], [kMinutes.trim()], [kSeconds.trim()],
         trim([kResultHeading, resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing]),
       ]);
+      assert.deepEqual(await problemsOf(page), []);
+      if (cannot('devtools')) {
+        await page.close();
+        return t.diagnostic(`the accessibility tree not read: ${cannot('devtools')}`);
+      }
 
       // In the accessibility tree: the screen's rows one by one (the terminal updates them
       // within a second), and no live region but the page's own, its rows apart.
@@ -623,9 +683,10 @@ describe('a screen reader and the keyboard', () => {
         property.name === 'live' && property.value.value !== 'off'));
       // The rows, the status line and the offer of a new version.
       assert.deepEqual(live.map((node) => node.role.value).sort(), ['log', 'status', 'status']);
-      const log = nodes.find((node) => node.role === 'log');
-      assert.deepEqual(log.children.map((node) => node.role), ['paragraph', 'paragraph', 'paragraph']);
-      assert.deepEqual(page.problems, []);
+      const log = axNodes.find((node) => node.role.value === 'log');
+      assert.deepEqual(axNodes.filter((node) => node.parentId === log.nodeId)
+        .map((node) => node.role.value), ['paragraph']);
+      assert.deepEqual(await problemsOf(page), []);
       await page.close();
     });
 
@@ -633,12 +694,7 @@ describe('a screen reader and the keyboard', () => {
     async () => {
       const page = await freshPage();
       await waitForIdle(page);
-      await page.evaluate(() => {
-        window.heard = [];
-        const reader = document.getElementById('reader');
-        new MutationObserver(() => heard.push(Array.from(reader.children, (row) => row.textContent)))
-          .observe(reader, { childList: true });
-      });
+      await listenToReader(page);
       for (let entry = 0; entry < 12; ++entry) {
         await pressKeys(page, ['x']);
         await waitForIdle(page);
@@ -651,7 +707,7 @@ describe('a screen reader and the keyboard', () => {
       await page.close();
     });
 
-  test('F6 leaves the screen for the controls, Tab comes back, and the page says so', async () => {
+  test('F6 leaves the screen for the controls, Tab comes back, and the page says so', async (t) => {
     const page = await freshPage();
     const focused = () => page.evaluate(() => (document.activeElement === terminal.textarea
       ? 'screen' : document.activeElement.id || document.activeElement.tagName));
@@ -675,10 +731,13 @@ describe('a screen reader and the keyboard', () => {
     assert.equal(await degreesEntry(page), `${kDegrees}57`);
     assert.equal(await page.evaluate(() => window.bells), 0);
 
-    const session = await page.createCDPSession();
-    const { nodes } = await session.send('Accessibility.getFullAXTree');
-    const screen = nodes.find((node) => node.role?.value === 'textbox' && !node.ignored);
-    assert.match(screen.description?.value ?? '', /F6 moves to the page's controls/);
+    if (cannot('devtools')) t.diagnostic(`the accessibility tree not read: ${cannot('devtools')}`);
+    else {
+      const session = await page.createCDPSession();
+      const { nodes } = await session.send('Accessibility.getFullAXTree');
+      const screen = nodes.find((node) => node.role?.value === 'textbox' && !node.ignored);
+      assert.match(screen.description?.value ?? '', /F6 moves to the page's controls/);
+    }
     assert.match(await page.$eval('#help', (element) => element.textContent),
       /F6 moves the focus from the screen to the page's\s+controls/);
 
@@ -686,7 +745,7 @@ describe('a screen reader and the keyboard', () => {
     await page.evaluate(() => terminal.blur());
     await page.mouse.click(5, 5);
     assert.equal(await focused(), 'screen');
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 
@@ -694,11 +753,8 @@ describe('a screen reader and the keyboard', () => {
     const page = await freshPage();
     const shown = await page.$$eval('#key-table tr', (rows) => rows.map((row) =>
       Array.from(row.cells, (cell) => cell.textContent)));
-    const lines = readme.split('\n');
-    const start = lines.findIndex((line) => line.startsWith('| Key | Ctrl alias |'));
-    const end = lines.findIndex((line, index) => index > start && !line.startsWith('|'));
-    const written = lines.slice(start, end).filter((line) => !line.startsWith('|-'))
-      .map((line) => line.slice(1, -1).split('|').map((cell) => cell.trim().replace(/`/g, '')));
+    // As Markdown shows them: code spans as their text.
+    const written = keyTableRows(readme).map((row) => row.map((cell) => cell.replace(/`/g, '')));
     assert.ok(written.length > 10);
     assert.deepEqual(shown, written);
     await page.close();
@@ -707,7 +763,7 @@ describe('a screen reader and the keyboard', () => {
 
 describe('the load and what the site holds', () => {
   test('no script holds up the first paint, the program comes beside the scripts, and ' +
-    'storing the site waits for the first screen', async () => {
+    'storing the site waits for the first screen', { skip: cannot('interception') }, async () => {
     const context = await browser.createBrowserContext();
     try {
       const page = await context.newPage();
@@ -740,11 +796,71 @@ describe('the load and what the site holds', () => {
       held.get('zephorin.wasm').continue();
       await loaded;
       await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
-      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
       assert.equal(requested.filter((file) => file === 'zephorin.wasm').length, 1,
         `requested: ${requested}`);
     } finally {
       await context.close();
+    }
+  });
+
+  test("the page's policy refuses what it does not allow, and the page runs under it",
+    async () => {
+      const page = await freshPage();
+      // The terminal's own style elements and the program are allowed: a whole run, no report.
+      await pressKeys(page, ['1\r2\r3\r']);
+      await waitForRows(page, (rows) => rows.includes(kClosing), 'the closing prompt');
+      assert.equal(await page.evaluate(() => document.querySelector('meta[name="referrer"]')
+        .content), 'no-referrer');
+      assert.deepEqual(await problemsOf(page), []);
+      // Markup that an injection could bring, each refused with a report and without effect.
+      const refused = await page.evaluate(async () => {
+        window.ran = [];
+        const reports = [];
+        addEventListener('securitypolicyviolation',
+          (event) => reports.push(event.violatedDirective));
+        const kInjected = [
+          '<script>ran.push("inline script")</script>',
+          '<img src="icon.svg" onload="ran.push(\'event handler\')">',
+          '<script src="data:text/javascript,ran.push(%22data%20script%22)"></script>',
+          '<object data="icon.svg"></object>', '<base href="https://example.invalid/">',
+        ];
+        const place = document.createElement('div');
+        document.body.append(place);
+        for (const markup of kInjected) {
+          place.append(document.createRange().createContextualFragment(markup));
+        }
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        place.remove();
+        window.policyViolations?.splice(0);
+        return { ran, base: document.baseURI, reports: [...new Set(reports)].sort() };
+      });
+      assert.deepEqual(refused.ran, []);
+      assert.equal(refused.base, pageUrl);
+      assert.deepEqual(refused.reports,
+        ['base-uri', 'object-src', 'script-src-attr', 'script-src-elem']);
+      await page.close();
+    });
+
+  test('a stored file whose bytes differ from the build is told and never kept', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'zephorin-site-'));
+    cpSync(siteDir, folder, { recursive: true });
+    // What a captive portal or a damaged copy serves in place of a file.
+    writeFileSync(join(folder, 'icon-192.png'), '<p>Sign in to the network</p>');
+    const server = await serveFolder(folder);
+    try {
+      const page = await openPage(browser, server.url);
+      await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the degrees prompt');
+      await page.waitForSelector('#store-fault:not([hidden])', { timeout: 10000 });
+      assert.match(await page.$eval('#store-fault', (element) => element.textContent),
+        /could not be stored for use without the network: icon-192\.png is not the file/);
+      assert.deepEqual(await page.evaluate(() => caches.keys()), []);
+      assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    } finally {
+      await server.close();
+      rmSync(folder, { recursive: true, force: true });
     }
   });
 
@@ -770,11 +886,12 @@ describe('the load and what the site holds', () => {
         assert.ok(readdirSync(siteDir).includes(named), `${file} names ${named}`);
       }
     }
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 
-  test('a hundred dialogues run again and again leave no nodes behind', async () => {
+  test('a hundred dialogues run again and again leave no nodes behind',
+    { skip: cannot('devtools') }, async () => {
     const page = await freshPage();
     const session = await page.createCDPSession();
     const nodes = async () => {
@@ -795,25 +912,31 @@ describe('the load and what the site holds', () => {
     const after = await nodes();
     // Some text of the status line and the rows may be waiting for the next collection.
     assert.ok(after - before < 20, `${before} nodes before, ${after} after`);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
   });
 });
 
 describe('without the network', () => {
-  test('a reload runs the stored site, which a phone can install', async () => {
-    const page = await freshPage('?NO87=');
-    await page.evaluate(() => navigator.serviceWorker.ready);
+  test('a reload runs the stored site, which a phone can install', async (t) => {
+    const server = await serveFolder(siteDir);
+    const page = await freshPage('?NO87=', null, server.url);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
-    const session = await page.createCDPSession();
-    assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
-    await page.setOfflineMode(true);
+    if (cannot('devtools')) t.diagnostic(`installability not asked: ${cannot('devtools')}`);
+    else {
+      const session = await page.createCDPSession();
+      assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors,
+        []);
+    }
+    server.offline(true);
     await page.reload({ waitUntil: 'load' });
     const rows = await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(),
       'the first screen without the network');
     assert.equal(rows[5], kTitle);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await problemsOf(page), []);
     await page.close();
+    await server.close();
   });
 
   test('the visit after the site is built anew offers it at once, on one press', async () => {
@@ -825,7 +948,7 @@ describe('without the network', () => {
     const server = await serveFolder(folder);
     try {
       const page = await openPage(browser, server.url);
-      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
       const [oldStore] = await page.evaluate(() => caches.keys());
       // The same sources made into a site of another version, in its place.
@@ -848,11 +971,11 @@ describe('without the network', () => {
       assert.equal(stores.length, 1, `the stores: ${stores}`);
       assert.notEqual(stores[0], oldStore);
       // From the next visit on the new site runs, without the network too.
-      await page.setOfflineMode(true);
+      server.offline(true);
       await page.reload({ waitUntil: 'load' });
       await waitForRows(page, (rows) => rows[10] === kDegrees.trimEnd(), 'the new first screen');
       assert.equal(await page.$eval('#version', (element) => element.textContent), 'zephorin next');
-      assert.deepEqual(page.problems, []);
+      assert.deepEqual(await problemsOf(page), []);
       await page.close();
     } finally {
       await server.close();

@@ -1,7 +1,7 @@
 // Start-up to the first prompt on a pseudo-terminal, with the question about the cursor
 // shape and colour answered at once as xterm does, answered with the attributes only, not
-// answered at all, and not asked (the Linux console's entry, and urxvt's, whose cursor is
-// drawn): what the question costs.
+// answered at all, and not asked (the Linux console's entry, and mlterm's, whose cursor is
+// drawn whatever it answers): what the question costs.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,7 +69,7 @@ BENCHMARK_CAPTURE(StartUp, not_asked, "linux", nullptr)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartUp, not_asked_drawn_cursor, "rxvt-unicode-256color", nullptr)
+BENCHMARK_CAPTURE(StartUp, not_asked_drawn_cursor, "mlterm", nullptr)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

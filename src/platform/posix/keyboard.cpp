@@ -42,7 +42,7 @@ bool WaitForInput(int descriptor, int timeout_milliseconds) {
     }
     if (ready == 0) return false;
     if (count == 2 && watched[1].revents != 0 && TakeTerminalEvents()) RedrawDisplay();
-    if (watched[0].revents != 0) return true;
+    if (watched[0].revents != 0 || KeyTypedAsSignalWaiting()) return true;
   }
 }
 
@@ -62,9 +62,14 @@ void ReadPending() {
   for (;;) {
     HoldTerminal();
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
+    if (const std::size_t breaks = TakeKeysTypedAsSignals(room.data(), room.size())) {
+      AddedKeyBytes(keyboard.pending, breaks);
+      return;
+    }
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
     NoteKeysRead();
     if (got > 0) {
+      RestoreTypedKeys(room.data(), static_cast<std::size_t>(got));
       AddedKeyBytes(keyboard.pending, static_cast<std::size_t>(got));
       return;
     }
@@ -169,4 +174,5 @@ void DiscardTypeAhead() {
   // The keys waiting then are the shell's.
   if (!TerminalInBackground()) tcflush(KeyboardDescriptor(), TCIFLUSH);
   DiscardKeyBytes(keyboard.pending);
+  DiscardKeysTypedAsSignals();
 }

@@ -15,5 +15,6 @@ void PauseBriefly() {
 
 void EndProcess() {
   HandBackStandardStreams(StreamsEnd::Normal);
+  TellKeptOutputLoss();
   _exit(0);
 }

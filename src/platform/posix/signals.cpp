@@ -111,16 +111,23 @@ void TakeDefaultAction(int signal_number) {
   raise(signal_number);
 }
 
-void OnEndingSignal(int signal_number) {
+// The end by a signal from outside: the streams and the terminal given back, then what
+// was kept to tell below the run's last line.
+void EndBySignal(int signal_number) {
   HandBackStandardStreams(StreamsEnd::BySignal);
+  RestoreTerminal();
+  TellKeptOutputLoss();
   TakeDefaultAction(signal_number);
+}
+
+void OnEndingSignal(int signal_number) {
+  EndBySignal(signal_number);
 }
 
 void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   // Sent by another process rather than raised by an instruction: a signal from outside.
   if (info->si_code <= 0) {
-    HandBackStandardStreams(StreamsEnd::BySignal);
-    TakeDefaultAction(signal_number);
+    EndBySignal(signal_number);
     return;
   }
   const ProcessorFault fault = ClassifyFault(info, context);
@@ -143,13 +150,30 @@ void Install(int signal_number, void (*handler)(int), const sigset_t& mask) {
   sigaction(signal_number, &action, nullptr);
 }
 
+void Block(const sigset_t& set) {
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
 void OnStopSignal(int signal_number) {
   const TerminalHeld before = TerminalHeldNow();
   TakeDefaultAction(signal_number);
-  // Continued, or not stopped at all (an orphaned process group ignores the stop):
-  // either way the terminal is taken again.
-  TakeTerminalBackAfterStop(before);
+  // Continued, or not stopped at all (an orphaned process group ignores the stop). A
+  // stop that comes now waits for this handler again before the terminal is raw: with
+  // the default action it would stop the run raw. Until here it stops it given back.
+  Block(signals.outside);
   Install(signal_number, OnStopSignal, signals.outside);
+  TakeTerminalBackAfterStop(before);
+}
+
+// A Ctrl+C or Ctrl+\ that the terminal's own line discipline made a signal, in the
+// modes given back for a stop or in the moment after a continue, is the key it was.
+void OnInterrupt(int signal_number, siginfo_t* info, void*) {
+#if defined(SI_KERNEL)
+  if (info->si_code == SI_KERNEL && NoteKeyTypedAsSignal(signal_number)) return;
+#else
+  (void)info;
+#endif
+  OnEndingSignal(signal_number);
 }
 
 void OnResize(int) {
@@ -163,6 +187,7 @@ void OnContinue(int) {
 void OnCrash(int signal_number, siginfo_t* info, void*) {
   HandBackStandardStreams(StreamsEnd::BySignal);
   RestoreTerminal();
+  TellKeptOutputLoss();
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] == signal_number) {
       sigaction(signal_number, &signals.crash_previous[i], nullptr);
@@ -225,6 +250,11 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   for (int signal_number = 1; signal_number <= HighestSignal(); ++signal_number) {
     if (EndsByDefault(signal_number) && !Ignored(signal_number)) {
       Install(signal_number, OnEndingSignal, outside);
+    }
+  }
+  for (const int signal_number : {SIGINT, SIGQUIT}) {
+    if (!Ignored(signal_number)) {
+      InstallWithInfo(signal_number, OnInterrupt, SA_ONSTACK, outside, nullptr);
     }
   }
   for (const int signal_number : kStopSignals) {

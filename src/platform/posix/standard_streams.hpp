@@ -13,6 +13,9 @@ bool StandardInputByteWaiting();
 // to take the output.
 enum class StreamsEnd { Normal, BySignal };
 void HandBackStandardStreams(StreamsEnd end);
+// Once the terminal is given back for good: the lost-output line that was kept while
+// the run drew on the terminal that standard error is. Async-signal-safe.
+void TellKeptOutputLoss();
 // The terminal belongs to another job for good: the device-error report ends the run,
 // and where the screen is standard output, one line on standard error tells that the
 // output is lost.

@@ -16,6 +16,7 @@
 
 #include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
+#include "platform/posix/terminal_events.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
 #include "vt/line_text.hpp"
@@ -26,9 +27,11 @@ namespace {
 // How redirected standard input is read so that whoever reads the stream after the run
 // finds exactly the bytes the run did not use: a file in blocks, its offset set back at
 // the end; a pipe in blocks copied out with tee, a stream socket in blocks looked at
-// without taking them, and in both only the bytes used taken out; anything else (a
-// terminal, a device), or a pipe where the system has no tee, a byte at a time.
-enum class InputKind : std::uint8_t { Unknown, File, Pipe, Socket, Bytes };
+// without taking them, and in both only the bytes used taken out; a message socket a
+// message at a time, each taken out once all of it is used (one that the run used only
+// in part stays whole for the next reader, since a message cannot be cut); anything
+// else (a terminal, a device), or a pipe where the system has no tee, a byte at a time.
+enum class InputKind : std::uint8_t { Unknown, File, Pipe, Socket, Messages, Bytes };
 constexpr std::size_t kInputBlock = 64 * 1024;
 
 // What the endings' signal handlers read is atomic, and so whole even where a 64-bit
@@ -70,6 +73,13 @@ struct StreamsState {
   signed char input_console = -1;  // not asked yet
   signed char output_console = -1;
   bool output_loss_told = false;
+  // The first failure of the output raises the device-error report, which then stands
+  // in the output for what is lost; a failure after that is told on standard error.
+  bool output_error_raised = false;
+  // The lost-output line, kept until the terminal is given back where standard error
+  // is the terminal that the run draws on: the screen's next frame would wipe it.
+  char loss_line[PIPE_BUF];
+  SignalShared<std::size_t> loss_line_length{0};
   InputState input;
   OutputState output;
 };
@@ -144,18 +154,29 @@ void WaitUntilReady(int descriptor, short events) {
   }
 }
 
-// One line on standard error, once: nothing else of the program goes there, so whoever
-// ran it learns there that what it wrote from now on went nowhere.
-void TellOutputLost(const char* reason) {
-  if (streams.output_loss_told) return;
-  streams.output_loss_told = true;
-  for (const char* text : {kOutputLostLead, reason, kOutputLostTail, "\n"}) {
-    if (write(STDERR_FILENO, text, std::strlen(text)) < 0) return;
-  }
-}
+// Not an errno: an ending signal gave up waiting for a reader that takes nothing.
+constexpr int kReaderStopped = -1;
 
-void TellOutputLost(int error) {
-  TellOutputLost(ErrorText(error));
+// The lost-output line says what happened to the stream, where the system's words
+// name something else (a pipe's EPIPE, a network's timeout) or name it obscurely.
+struct LossReason {
+  int error;
+  const char* words;
+};
+constexpr LossReason kLossReasons[] = {
+    {kReaderStopped, "its reader stopped reading"},
+    {EPIPE, "its reader closed it"},
+    {ENOSPC, "the disk is full"},
+    {EDQUOT, "the disk quota is used up"},
+    {EFBIG, "the file reached its size limit"},
+    {EBADF, "it is closed"},
+};
+
+const char* LossWords(int error) {
+  for (const LossReason& reason : kLossReasons) {
+    if (reason.error == error) return reason.words;
+  }
+  return ErrorText(error);
 }
 
 // An ending signal's handler waits for room only briefly: a reader that has stopped
@@ -163,6 +184,44 @@ void TellOutputLost(int error) {
 enum class OutputWait { AsLong, Briefly };
 constexpr int kBriefWaitMilliseconds = 100;
 constexpr int kBriefWaits = 10;
+
+void WriteErrorLine(const char* line, std::size_t length, OutputWait wait) {
+  pollfd ready{STDERR_FILENO, POLLOUT, 0};
+  const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds * kBriefWaits;
+  int polled;
+  while ((polled = poll(&ready, 1, timeout)) < 0 && errno == EINTR && wait == OutputWait::AsLong) {
+  }
+  if (polled != 1) return;
+  if (write(STDERR_FILENO, line, length) < 0) {
+    // Nowhere left to tell it.
+  }
+}
+
+// One line on standard error, once: nothing else of the program goes there, so whoever
+// ran it learns there that what it wrote from now on went nowhere. One write of less
+// than a pipe takes at once, after a wait for room: standard error may be the very pipe
+// whose reader stopped, and an ending signal waits no more than a second for it.
+void TellOutputLost(const char* reason, OutputWait wait = OutputWait::AsLong) {
+  if (streams.output_loss_told) return;
+  streams.output_loss_told = true;
+  char line[PIPE_BUF];
+  std::size_t length = 0;
+  for (const char* text : {kOutputLostLead, reason, kOutputLostTail, "\n"}) {
+    const std::size_t size = std::min(std::strlen(text), sizeof line - length);
+    std::memcpy(line + length, text, size);
+    length += size;
+  }
+  if (TerminalDrawnOnBy(STDERR_FILENO)) {
+    std::memcpy(streams.loss_line, line, length);
+    streams.loss_line_length.store(length);
+    return;
+  }
+  WriteErrorLine(line, length, wait);
+}
+
+void TellOutputLost(int error, OutputWait wait = OutputWait::AsLong) {
+  TellOutputLost(LossWords(error), wait);
+}
 
 // A write to a file never waits for a reader; to anything else it takes no more than
 // a pipe takes at once, so that it does not wait once there is room.
@@ -196,7 +255,7 @@ int SendHeldOutput(OutputWait wait) {
     const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds;
     const int polled = poll(&ready, 1, timeout);
     if (polled < 0 && errno != EINTR) return errno;
-    if (polled == 0 && --waits_left == 0) return ETIMEDOUT;
+    if (polled == 0 && --waits_left == 0) return kReaderStopped;
     if (polled <= 0) continue;
     const sigset_t previous = HoldSignals();
     const std::size_t written = output.written.load();
@@ -220,15 +279,20 @@ int SendHeldOutput(OutputWait wait) {
   }
 }
 
-// What cannot go out is dropped, told once on standard error; the run ends with the
-// device-error report where raise says so.
+// What cannot go out is dropped. Where raise says so the run ends with the
+// device-error report, which tells of the failure in the output itself; a failure that
+// raises no report, or one of the report's own bytes, is told once on standard error.
 void SendOrLose(bool raise, OutputWait wait = OutputWait::AsLong) {
   const int error = SendHeldOutput(wait);
   if (error == 0) return;
   streams.output.written.store(0);
   streams.output.held.store(0);
-  TellOutputLost(error);
-  if (raise) DeviceError(error);
+  const bool reported =
+      raise && !streams.output_error_raised && streams.device_error_handler != nullptr;
+  if (!reported) TellOutputLost(error, wait);
+  if (!raise) return;
+  streams.output_error_raised = true;
+  DeviceError(error);
 }
 
 void HoldOutput(const std::uint8_t* bytes, std::size_t count) {
@@ -300,10 +364,10 @@ void TakeUsedBlock(std::size_t used) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-bool IsStreamSocket(int descriptor) {
+int SocketType(int descriptor) {
   int type = 0;
   socklen_t length = sizeof type;
-  return getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+  return getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 ? type : -1;
 }
 
 InputKind KindOfInput() {
@@ -318,7 +382,11 @@ InputKind KindOfInput() {
 #if defined(HAVE_TEE)
   if (S_ISFIFO(status.st_mode) && OpenPipe(streams.input.copy, false)) return InputKind::Pipe;
 #endif
-  if (S_ISSOCK(status.st_mode) && IsStreamSocket(STDIN_FILENO)) return InputKind::Socket;
+  if (S_ISSOCK(status.st_mode)) {
+    const int type = SocketType(STDIN_FILENO);
+    if (type == SOCK_STREAM) return InputKind::Socket;
+    if (type == SOCK_SEQPACKET || type == SOCK_DGRAM) return InputKind::Messages;
+  }
   return InputKind::Bytes;
 }
 
@@ -346,6 +414,29 @@ std::size_t PeekSocketBlock() {
                             STDIN_FILENO)) < 0) {
   }
   return static_cast<std::size_t>(got);
+}
+
+// The next message, looked at whole without taking it. One longer than the block cannot
+// be read whole: it is refused as a device error, with a line on standard error. An
+// empty datagram holds no key and is taken out; a sequenced socket reads 0 at its end.
+std::size_t PeekMessage() {
+  for (;;) {
+    EmptyBlock();
+    const ssize_t got = Transferred(
+        recv(STDIN_FILENO, streams.input.block, kInputBlock, MSG_PEEK | MSG_TRUNC), STDIN_FILENO);
+    if (got < 0) continue;
+    const std::size_t length = static_cast<std::size_t>(got);
+    if (length > kInputBlock) {
+      constexpr char kTooLong[] =
+          "zephorin: standard input: a message longer than 64 KiB cannot be read whole\n";
+      if (write(STDERR_FILENO, kTooLong, sizeof kTooLong - 1) < 0) {
+        // Nowhere left to tell it; the report still follows.
+      }
+      DeviceError(EMSGSIZE);
+    }
+    if (length > 0 || SocketType(STDIN_FILENO) != SOCK_DGRAM) return length;
+    TakeFromStream(1);
+  }
 }
 
 #if defined(HAVE_TEE)
@@ -385,13 +476,15 @@ std::size_t RefillInput() {
 #endif
     case InputKind::Socket:
       return PeekSocketBlock();
+    case InputKind::Messages:
+      return PeekMessage();
     default:
       return ReadIntoBlock(1);
   }
 }
 
 bool TakesFromStream(InputKind kind) {
-  return kind == InputKind::Pipe || kind == InputKind::Socket;
+  return kind == InputKind::Pipe || kind == InputKind::Socket || kind == InputKind::Messages;
 }
 
 bool IsClosed(int descriptor) {
@@ -490,6 +583,11 @@ void EndOnForeignTerminal() {
   DeviceError(EIO);
 }
 
+void TellKeptOutputLoss() {
+  const std::size_t length = streams.loss_line_length.exchange(0);
+  if (length > 0) WriteErrorLine(streams.loss_line, length, OutputWait::Briefly);
+}
+
 void HandBackStandardStreams(StreamsEnd end) {
   const int saved_errno = errno;
   if (streams.output.held.load() > 0) {
@@ -501,7 +599,7 @@ void HandBackStandardStreams(StreamsEnd end) {
   if (kind == InputKind::File) {
     lseek(STDIN_FILENO, input.block_offset.load() + static_cast<off_t>(input.next.load()),
           SEEK_SET);
-  } else if (TakesFromStream(kind)) {
+  } else if (TakesFromStream(kind) && kind != InputKind::Messages) {
     TakeFromStream(input.next.load());
   }
   // Once: a second ending gives back nothing more.

@@ -24,6 +24,8 @@
 namespace {
 
 constexpr std::size_t kRestoreCapacity = kTerminalRestoreCapacity;
+// Keys that the line discipline made signals, waiting to be read; more are signals.
+constexpr sig_atomic_t kSignalKeysKept = 8;
 
 struct TerminalState {
   bool found = false;
@@ -48,6 +50,14 @@ struct TerminalState {
   bool hold_stands = false;
   volatile sig_atomic_t signals_noted = 0;
   sig_atomic_t signals_seen = 0;
+  // Keys the line discipline took in the modes given back for a stop: Ctrl+C typed as
+  // a signal, and the bytes already queued when the terminal was raw again, whose line
+  // feeds were carriage returns.
+  bool keys_signal = false;  // the keys' terminal is the session's, whose keys send signals
+  volatile sig_atomic_t signal_keys[kSignalKeysKept] = {};
+  volatile sig_atomic_t signal_keys_typed = 0;
+  volatile sig_atomic_t signal_keys_taken = 0;
+  volatile sig_atomic_t queued_in_modes_given_back = 0;
   int event_pipe[2] = {-1, -1};
   // Two buffers, so that a signal handler always finds a whole one.
   char restore[2][kRestoreCapacity] = {};
@@ -87,6 +97,8 @@ void EnsureFound() {
   if (!input && !output) return;
   const int controlling = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (input) terminal.keys = OpenTerminalOf(STDIN_FILENO, controlling);
+  // Only the controlling terminal has a foreground group to tell.
+  terminal.keys_signal = terminal.keys >= 0 && tcgetpgrp(terminal.keys) != -1;
   terminal.screen = output ? OpenTerminalOf(STDOUT_FILENO, controlling) : terminal.keys;
   if (terminal.keys >= 0 && terminal.screen != terminal.keys &&
       SameDevice(terminal.keys, terminal.screen)) {
@@ -247,14 +259,30 @@ bool KeepRaw(bool& taken_from_others) {
   return ApplyRawMode();
 }
 
-void WriteAll(int descriptor, const char* bytes, std::size_t count) {
+// The bytes that wait now were typed in the modes of the stop: where those turned a
+// carriage return into a line feed, each line feed among them was Enter.
+void NoteQueuedInModesGivenBack(const termios& given_back) {
+  int queued = 0;
+  const bool return_made_line_feed =
+      (given_back.c_iflag & ICRNL) != 0 && (given_back.c_iflag & (INLCR | IGNCR)) == 0;
+  if (!return_made_line_feed || ioctl(terminal.keys, FIONREAD, &queued) != 0) queued = 0;
+  terminal.queued_in_modes_given_back = queued;
+}
+
+// A terminal full of output waits for room as long as wait_milliseconds says (-1: no
+// limit); the closing bytes wait no more than a second, so that a terminal that nobody
+// reads any more (an emulator that hangs) cannot keep an ending from its end.
+constexpr int kClosingWaitMilliseconds = 1000;
+
+void WriteAll(int descriptor, const char* bytes, std::size_t count, int wait_milliseconds = -1) {
   while (count > 0) {
     const ssize_t written = write(descriptor, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         pollfd ready = {descriptor, POLLOUT, 0};
-        if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+        const int polled = poll(&ready, 1, wait_milliseconds);
+        if (polled > 0 || (polled < 0 && errno == EINTR)) continue;
       }
       return;
     }
@@ -342,7 +370,8 @@ void RestoreTerminal() {
   sigprocmask(SIG_BLOCK, &stops, &previous);
   if (terminal.screen_held != 0) {
     const sig_atomic_t current = terminal.restore_current;
-    WriteAll(terminal.screen, terminal.restore[current], terminal.restore_length[current].load());
+    WriteAll(terminal.screen, terminal.restore[current], terminal.restore_length[current].load(),
+             kClosingWaitMilliseconds);
     // Once is enough: a second way out must not move the cursor on again. The next
     // flush sets new bytes.
     terminal.restore_length[current].store(0);
@@ -404,6 +433,7 @@ void TakeTerminalBackAfterStop(const TerminalHeld& before) {
       if (!IsRaw(now)) terminal.saved = now;
       SetAttributes(RawFrom(terminal.saved));
       terminal.raw_applied = 1;
+      NoteQueuedInModesGivenBack(now);
     }
     terminal.restore_length[terminal.restore_current].store(before.restore_length);
     terminal.screen_held = before.screen ? 1 : 0;
@@ -419,6 +449,51 @@ void NoteKeysRead() {
 int TerminalEventDescriptor() {
   EnsureFound();
   return terminal.event_pipe[0];
+}
+
+bool TerminalDrawnOnBy(int descriptor) {
+  return terminal.screen_held != 0 && terminal.screen >= 0 && isatty(descriptor) == 1 &&
+         SameDevice(terminal.screen, descriptor);
+}
+
+bool NoteKeyTypedAsSignal(int signal_number) {
+  constexpr std::uint8_t kCtrlC = 3;
+  constexpr std::uint8_t kCtrlBackslash = 28;
+  const sig_atomic_t typed = terminal.signal_keys_typed;
+  if (!terminal.raw_wanted || !terminal.keys_signal || terminal.given_back != 0 ||
+      terminal.foreign || typed - terminal.signal_keys_taken == kSignalKeysKept) {
+    return false;
+  }
+  terminal.signal_keys[typed % kSignalKeysKept] =
+      signal_number == SIGQUIT ? kCtrlBackslash : kCtrlC;
+  terminal.signal_keys_typed = typed + 1;
+  NoteTerminalEvent();
+  return true;
+}
+
+bool KeyTypedAsSignalWaiting() {
+  return terminal.signal_keys_typed != terminal.signal_keys_taken;
+}
+
+std::size_t TakeKeysTypedAsSignals(std::uint8_t* room, std::size_t size) {
+  std::size_t count = 0;
+  while (count < size && KeyTypedAsSignalWaiting()) {
+    const sig_atomic_t taken = terminal.signal_keys_taken;
+    room[count++] = static_cast<std::uint8_t>(terminal.signal_keys[taken % kSignalKeysKept]);
+    terminal.signal_keys_taken = taken + 1;
+  }
+  return count;
+}
+
+void DiscardKeysTypedAsSignals() {
+  terminal.signal_keys_taken = terminal.signal_keys_typed;
+}
+
+void RestoreTypedKeys(std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count && terminal.queued_in_modes_given_back > 0; ++i) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+    terminal.queued_in_modes_given_back = terminal.queued_in_modes_given_back - 1;
+  }
 }
 
 bool TakeTerminalEvents() {

@@ -218,16 +218,12 @@ TerminalCapabilities FromEntry(const unibi_term* entry) {
       Contains(entry, "civis", "\x1b[?25l") && Contains(entry, "cnorm", "\x1b[?25h");
   found.keypad_on = ControlString(entry, "smkx");
   found.keypad_off = ControlString(entry, "rmkx");
-  // The Linux console keeps its cursor forms in cnorm: CSI ? 0 c is its default.
-  constexpr std::string_view kLinuxDefaultCursor = "\x1b[?0c";
-  if (Contains(entry, "cnorm", kLinuxDefaultCursor)) {
-    found.linux_cursor_forms = true;
-    found.cursor_reset = kLinuxDefaultCursor;
-  } else {
-    found.cursor_reset = ControlString(entry, "Se");
-  }
-  found.cursor_shapes =
-      found.linux_cursor_forms || (Lookup(entry, "Ss") != nullptr && !found.cursor_reset.empty());
+  // The Linux console keeps its cursor forms in cnorm, CSI ? 0 c being its default.
+  found.linux_cursor_forms = Contains(entry, "cnorm", "\x1b[?0c");
+  // A shape reset that takes no parameters shows the entry means the shapes (the reset
+  // itself is never sent: CSI 0 SP q gives the user's own shape back instead).
+  found.cursor_shapes = found.linux_cursor_forms ||
+                        (Lookup(entry, "Ss") != nullptr && !ControlString(entry, "Se").empty());
   if (Lookup(entry, "Cs") != nullptr && Lookup(entry, "Cr") != nullptr) {
     SetDynamicCursorColour(found);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 int KeyboardDescriptor();  // where keys are read without blocking; -1 without a terminal
 // Another group has the terminal now: a read refused then is no end of input.
@@ -33,6 +34,19 @@ int TerminalEventDescriptor();
 // A hold stands until a key is read or a signal is noted: the next one asks the
 // terminal again whether the run has it, raw.
 void NoteKeysRead();
+// Keys that the line discipline took in the modes given back for a stop, read as the
+// keys they were. A Ctrl+C or Ctrl+\ made a signal is noted by the signal's handler
+// (true when the run reads keys from the terminal then, and so takes it as a key) and
+// taken by the next read; a carriage return made a line feed is one again.
+bool NoteKeyTypedAsSignal(int signal_number);
+bool KeyTypedAsSignalWaiting();
+// Appends the keys noted to room, as many as fit; the count appended.
+std::size_t TakeKeysTypedAsSignals(std::uint8_t* room, std::size_t size);
+void RestoreTypedKeys(std::uint8_t* bytes, std::size_t count);
+// With the rest of the type-ahead.
+void DiscardKeysTypedAsSignals();
+// Whether the run holds, and draws on, the terminal that the descriptor is.
+bool TerminalDrawnOnBy(int descriptor);
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();
 

@@ -18,6 +18,8 @@ struct SignalsState {
   void* recovery[5] = {};
   volatile LONG recovery_set = 0;
   volatile LONG recovered_fault = 0;
+  // A break that came before the handlers were in place, as its event plus one.
+  volatile LONG early_break = 0;
 };
 SignalsState signals;
 
@@ -129,6 +131,15 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   return TRUE;
 }
 
+// From the program's start until the handlers are in place, a break waits for them
+// rather than ending the process by the system's default handling.
+BOOL WINAPI OnEarlyConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  InterlockedExchange(&signals.early_break, static_cast<LONG>(event) + 1);
+  return TRUE;
+}
+[[maybe_unused]] const BOOL kEarlyHandlerSet = SetConsoleCtrlHandler(OnEarlyConsoleControl, TRUE);
+
 }  // namespace
 
 void InstallSignalHandlers(ProcessorFaultHandler handler) {
@@ -139,6 +150,9 @@ void InstallSignalHandlers(ProcessorFaultHandler handler) {
   // The console is found here, before the control handler's thread can ask for it.
   ConsoleInput();
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  SetConsoleCtrlHandler(OnEarlyConsoleControl, FALSE);
+  const LONG early_break = InterlockedExchange(&signals.early_break, 0);
+  if (early_break != 0) OnConsoleControl(static_cast<DWORD>(early_break - 1));
 }
 
 void RunWithFaultRecovery(void (*body)()) {

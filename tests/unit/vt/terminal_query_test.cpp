@@ -37,10 +37,16 @@ TEST(TerminalQuery, AnswersTakenKeysKept) {
     int style;
     bool complete;
     std::string kept;
+    bool refused = false;
   } cases[] = {
       {"both answers", {E + "P1$r4 q" + E + "\\" + kAttributes}, 4, true, ""},
       {"DEC's valid mark", {E + "P0$r6 q" + E + "\\" + E + "[?62;c"}, 6, true, ""},
-      {"the question not understood", {E + "P0$r" + E + "\\" + E + "[?65;1;9c"}, -1, true, ""},
+      {"the question not understood",
+       {E + "P0$r" + E + "\\" + E + "[?65;1;9c"},
+       -1,
+       true,
+       "",
+       true},
       {"attributes only", {E + "[?6c"}, -1, true, ""},
       {"nothing yet", {}, -1, false, ""},
       {"split in every part", {E, "P1$r", "2 q" + E, "\\" + E + "[", "?1;", "2c"}, 2, true, ""},
@@ -59,7 +65,57 @@ TEST(TerminalQuery, AnswersTakenKeysKept) {
     const Outcome outcome = AfterReads(test.reads);
     EXPECT_EQ(outcome.answers.cursor_style, test.style);
     EXPECT_EQ(outcome.answers.complete, test.complete);
+    EXPECT_EQ(outcome.answers.shapes_refused, test.refused);
     EXPECT_EQ(outcome.kept, test.kept);
+  }
+}
+
+// The way the cursor is shown, per kind of answer: a reported shape means the shapes; a
+// refused question, or an answer of the attributes alone, means the cursor drawn where
+// the terminal can hide its own and has colours; no answer at all, the entry's word.
+TEST(TerminalQuery, CursorFormsPerKindOfAnswer) {
+  const TerminalCapabilities xterm = XtermCapabilities();
+  TerminalCapabilities plain = xterm;  // no colours, as under NO_COLOR
+  plain.colours = false;
+  TerminalCapabilities unshaped = xterm;  // an entry without Ss
+  unshaped.cursor_shapes = false;
+  TerminalCapabilities passed_on = xterm;
+  passed_on.cursor_passed_on = true;
+  TerminalCapabilities drawing_kind = xterm;
+  drawing_kind.draws_cursor = true;
+  TerminalCapabilities linux_console = xterm;
+  linux_console.linux_cursor_forms = true;
+  const TerminalAnswers kNothing = {};
+  const TerminalAnswers kAttributes = {.complete = true};
+  const TerminalAnswers kShape = {.cursor_style = 2, .complete = true};
+  const TerminalAnswers kColour = {.cursor_colour = "rgb:0/0/0", .complete = true};
+  const TerminalAnswers kRefused = {
+      .shapes_refused = true, .cursor_colour = "rgb:f/f/f", .complete = true};
+  const struct {
+    const char* what;
+    const TerminalCapabilities& can;
+    TerminalAnswers answers;
+    bool drawn;
+    bool shapes;
+  } cases[] = {
+      {"shape reported", xterm, kShape, false, true},
+      {"shape reported by an entry without Ss", unshaped, kShape, false, true},
+      {"colour reported: the entry's shapes", xterm, kColour, false, true},
+      {"colour reported, no Ss", unshaped, kColour, false, false},
+      {"shapes refused", xterm, kRefused, true, false},
+      {"shapes refused, no colours", plain, kRefused, false, false},
+      {"attributes only", xterm, kAttributes, true, false},
+      {"attributes only, no colours", plain, kAttributes, false, true},
+      {"attributes only, cursor passed on", passed_on, kAttributes, false, true},
+      {"nothing answered", xterm, kNothing, false, true},
+      {"a kind that is drawn on, shape reported", drawing_kind, kShape, true, false},
+      {"the Linux console", linux_console, kNothing, false, true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const CursorForms forms = CursorFormsFor(test.can, test.answers);
+    EXPECT_EQ(forms.drawn, test.drawn);
+    EXPECT_EQ(forms.shapes, test.shapes);
   }
 }
 

@@ -57,6 +57,7 @@ class TerminalRenderer : public ::testing::Test {
       capabilities_.erase_below = false;
     }
     ResetRenderer({setting.rows, setting.columns, setting.utf8, capabilities_});
+    Answer({});
     terminal_ = MakeEmulator(setting.rows, setting.columns);
     terminal_.background_erase = capabilities_.background_erase;
     terminal_.lacking = LackingFinals(capabilities_);
@@ -66,7 +67,16 @@ class TerminalRenderer : public ::testing::Test {
     }
   }
 
-  void TearDown() override { TakeNoteOfScreen(); }
+  void TearDown() override {
+    TakeNoteOfScreen();
+    NoteTerminalAnswers({});
+  }
+
+  // What the terminal said to the start's question.
+  void Answer(const TerminalAnswers& answers) {
+    answers_ = answers;
+    NoteTerminalAnswers(answers);
+  }
 
   // Renders, feeds the terminal, and gives what was sent.
   std::string Flush() {
@@ -86,8 +96,9 @@ class TerminalRenderer : public ::testing::Test {
     Emulator shown = terminal_;
     // A terminal that cannot hide its cursor shows it throughout.
     if (!capabilities_.cursor_visibility) shown.cursor_visible = display.cursor_shown;
-    const std::string problem = DisplayDisagreement(
-        shown, display, setting_.utf8, top, capabilities_.colours, capabilities_.draws_cursor);
+    const std::string problem =
+        DisplayDisagreement(shown, display, setting_.utf8, top, capabilities_.colours,
+                            CursorFormsFor(capabilities_, answers_).drawn);
     EXPECT_EQ(problem, "") << context << ", model row " << top << " on top";
   }
 
@@ -97,6 +108,7 @@ class TerminalRenderer : public ::testing::Test {
 
   TerminalSetting setting_ = {};
   TerminalCapabilities capabilities_ = {};
+  TerminalAnswers answers_;
   Emulator terminal_;
 };
 
@@ -153,7 +165,8 @@ TEST_F(TerminalRenderer, DialogueScreenAndEntryEditingSendOnlyTheChange) {
     WriteCharacter(' ');
     SetCursorPosition(11, column);
     ShowCursor(CursorShape::Normal);
-    EXPECT_EQ(Flush(), "\b \b");
+    // Erased, not written: a written blank reads as a space to a screen reader.
+    EXPECT_EQ(Flush(), "\b\x1b[K");
     ExpectAgreement("backspace " + std::to_string(i));
   }
 
@@ -286,11 +299,13 @@ TEST_F(TerminalRenderer, CursorShapesAndVisibility) {
   }
 }
 
-// urxvt's own cursor may not show on the black screen: it stays hidden and the cursor
-// is drawn into its cell, a line in overwrite mode and a block in insert mode, in the
-// cell's colour; no shape is ever sent, and the terminal's own cursor comes back as it was.
+// A terminal that answers only the attributes (urxvt) says nothing of how its own cursor
+// shows on the black screen: it stays hidden and the cursor is drawn into its cell, a
+// line in overwrite mode and a block in insert mode, in the cell's colour; no shape is
+// ever sent, and the terminal's own cursor comes back as it was.
 TEST_F(TerminalRenderer, CursorDrawnIntoItsCellWhereTheTerminalsOwnMayNotShow) {
   Start({80, 25}, {25, 80, true, "rxvt-unicode-256color"});
+  Answer({.complete = true});
   SetForeground(7);
   PrintText("ab", ItemEnd::Semicolon);
   ShowCursor(CursorShape::Normal);
@@ -317,6 +332,23 @@ TEST_F(TerminalRenderer, CursorDrawnIntoItsCellWhereTheTerminalsOwnMayNotShow) {
   EXPECT_EQ((first + restore).find(" q"), std::string::npos);
 }
 
+// Where blanks are written (no background erase), none keeps the terminal's own
+// foreground: a terminal that draws its cursor in the colour of the cell under it, or a
+// multiplexer that hands the cell on to one, would draw it in the theme's, black on a
+// light one.
+TEST_F(TerminalRenderer, WrittenBlanksNeverKeepTheTerminalsOwnForeground) {
+  Start({80, 25}, {25, 80, true, "tmux-256color"});
+  DrawDialogueFirstScreen();
+  ShowCursor(CursorShape::Normal);
+  Flush();
+  ExpectAgreement("first screen");
+  for (int row = 1; row <= 25; ++row) {
+    for (const EmulatedCell& cell : terminal_.cells[row - 1]) {
+      ASSERT_NE(cell.foreground, 39) << row;
+    }
+  }
+}
+
 TEST_F(TerminalRenderer, EachBellRingsWithTheNextFlushOnly) {
   Start({80, 25}, kXterm);
   Flush();
@@ -331,44 +363,61 @@ TEST_F(TerminalRenderer, EachBellRingsWithTheNextFlushOnly) {
 // Keypad transmit mode is on while keys are read and off once the terminal is given
 // back; the cursor shows light on the black screen where the terminal takes a colour,
 // and the terminal's own comes back; the shape comes back as the terminal reported it,
-// else as its entry resets it, and is left alone where no shape was sent; the text stays
-// in the terminal's own colours, from the shell's line down nothing is left.
+// else as the user configured it (CSI 0 SP q), and is left alone where the cursor was
+// drawn; the text stays in the terminal's own colours, from the shell's line down
+// nothing is left. Before the run the user's shape was a steady bar (6).
 TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
+  const TerminalAnswers kNothing = {};
+  const TerminalAnswers kAttributesOnly = {.complete = true};
+  const TerminalAnswers kUnderline = {.cursor_style = 4, .complete = true};
+  const TerminalAnswers kStColour = {.cursor_colour = "rgb:1234/5678/9abc", .complete = true};
+  // kitty reports 1 for its configured shape, a bar included; 0 gives that back.
+  const TerminalAnswers kKitty = {
+      .cursor_style = 1, .cursor_colour = "rgb:cccc/cccc/cccc", .complete = true};
+  const TerminalAnswers kBar = {.cursor_style = 5, .complete = true};
+  const TerminalAnswers kNoShapes = {
+      .shapes_refused = true, .cursor_colour = "rgb:ffff/ffff/ffff", .complete = true};
   const struct {
     const char* entry;
-    int reported_style;  // as the terminal answered at start; -1: no answer
-    const char* reported_colour;
+    TerminalAnswers answers;
     bool keypad;
     bool cursor_keys;
-    bool light_cursor;  // while the dialogue runs
-    int cursor_style;   // after the restore
+    bool light_cursor;         // while the dialogue runs
+    int cursor_style;          // after the restore
+    const char* colour_after;  // "": the terminal's own
     bool bare = false;
   } cases[] = {
-      {"xterm-256color", -1, "", true, true, true, 2},
-      {"xterm-256color", 4, "", true, true, true, 4},  // an underline cursor before the run
+      {"xterm-256color", kNothing, true, true, true, 0, ""},
+      {"xterm-256color", kUnderline, true, true, true, 4, ""},
       // The colour the session had comes back as the terminal reported it.
-      {"st-256color", -1, "rgb:1234/5678/9abc", true, true, true, 2},
-      // It reports 1 for its configured shape, a bar included; 0 gives that back.
-      {"xterm-kitty", 1, "rgb:cccc/cccc/cccc", false, true, true, 0},
-      {"xterm-kitty", 4, "", false, true, true, 4},
-      {"vt100", 5, "", true, true, false, 5},  // the answer says it takes the shapes
-      // The cursor drawn into its cell: the terminal's own shape is never touched.
-      {"rxvt-unicode-256color", -1, "", true, false, false, 0},
-      {"tmux-256color", -1, "", true, true, true, 0},  // handed on as the outer reset
-      {"screen", -1, "", true, true, false, 0},        // swallows the shapes: none sent
-      {"linux", -1, "", false, false, false, 0},
-      {"ansi", -1, "", false, false, false, 0},  // no scroll region
+      {"st-256color", kStColour, true, true, true, 0, "rgb:1234/5678/9abc"},
+      {"xterm-kitty", kKitty, false, true, true, 0, "rgb:cccc/cccc/cccc"},
+      {"xterm-kitty", kUnderline, false, true, true, 4, ""},
+      // The answer says it takes the shapes.
+      {"vt100", kBar, true, true, false, 5, ""},
+      // The cursor drawn into its cell: the terminal's own shape and colour never touched.
+      {"rxvt-unicode-256color", kAttributesOnly, true, false, false, 6, ""},
+      {"xterm-256color", kAttributesOnly, true, true, false, 6, ""},
+      {"xterm-256color", kNoShapes, true, true, false, 6, ""},
+      {"screen", kAttributesOnly, true, true, false, 6, ""},
+      // Its silence is the outer terminal's cursor passed on: the shapes and the reset.
+      {"tmux-256color", kAttributesOnly, true, true, true, 0, ""},
+      // Its own forms: CSI ? 0 c.
+      {"linux", kNothing, false, false, false, 6, ""},
+      // No scroll region.
+      {"ansi", kNothing, false, false, false, 6, ""},
       // Without scroll region and erasing: blanks written where the dialogue's were.
-      {"xterm-256color", -1, "", true, true, true, 2, true},
+      {"xterm-256color", kNothing, true, true, true, 0, "", true},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(std::string(test.entry) + " " + std::to_string(test.reported_style) +
-                 (test.bare ? " bare" : ""));
+    SCOPED_TRACE(std::string(test.entry) + " " + std::to_string(test.answers.cursor_style) +
+                 (test.answers.complete ? " answered" : "") + (test.bare ? " bare" : ""));
     Start({80, 25}, {25, 80, true, test.entry, test.bare});
+    terminal_.cursor_style = 6;
     SetCursorPosition(3, 1);
     PrintText("a row below the shell's line", ItemEnd::EndOfLine);
     SetCursorPosition(1, 1);
-    NoteTerminalAnswers({test.reported_style, test.reported_colour, true});
+    Answer(test.answers);
     PrintText("Press Enter", ItemEnd::Semicolon);
     ShowCursor(CursorShape::Insert);
     Flush();
@@ -377,14 +426,13 @@ TEST_F(TerminalRenderer, RestoreGivesTheTerminalBackBelowTheDialogue) {
     EXPECT_EQ(terminal_.cursor_colour, test.light_cursor ? "rgb:aa/aa/aa" : "");
     std::string restore;
     RenderRestore(Display(), restore);
-    NoteTerminalAnswers({});
     Feed(terminal_, restore);
     EXPECT_EQ(terminal_.errors, "");
     EXPECT_FALSE(terminal_.keypad_application);
     EXPECT_FALSE(terminal_.cursor_keys_application);
     EXPECT_TRUE(terminal_.cursor_visible);
     EXPECT_EQ(terminal_.cursor_style, test.cursor_style);
-    EXPECT_EQ(terminal_.cursor_colour, test.reported_colour);
+    EXPECT_EQ(terminal_.cursor_colour, test.colour_after);
     EXPECT_EQ(terminal_.linux_cursor, 0);
     EXPECT_EQ(terminal_.region_top, 1);
     EXPECT_EQ(terminal_.region_bottom, 25);
@@ -457,9 +505,9 @@ TEST_F(TerminalRenderer, AgreesAfterEveryFlushOfRandomOperations) {
       {{80, 25}, {25, 80, false, "cons25"}},
       {{80, 25}, {25, 80, true, "xterm-256color", true}},
       {{80, 25}, {30, 100, true, "xterm-256color", true}},
-      // The cursor drawn into its cell.
-      {{80, 25}, {24, 80, true, "rxvt-unicode-256color"}},
-      {{80, 25}, {25, 80, true, "rxvt-unicode-256color", true}},
+      // The cursor drawn into its cell, as the kind needs whatever it answers.
+      {{80, 25}, {24, 80, true, "mlterm"}},
+      {{80, 25}, {25, 80, true, "mlterm", true}},
   };
   std::mt19937 random(20261231);
   const auto below = [&random](int limit) {

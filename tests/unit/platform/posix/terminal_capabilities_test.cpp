@@ -43,29 +43,28 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
         cursor_visibility, linux_cursor_forms;
     const char* keypad_on;
     const char* keypad_off;
-    const char* cursor_reset;
+    bool cursor_shapes;
   } cases[] = {
       {"xterm-256color", true, true, true, true, true, true, true, false,
-       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[2 q"},
-      // CSI 0 SP q, which tmux hands on as the outer terminal's own reset.
+       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true},
       {"tmux-256color", true, false, true, true, false, false, true, false,
-       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[0 q"},
-      // No Se, but urxvt takes the shapes (where its cursor is not drawn): xterm's reset.
+       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true},
+      // No Ss, but urxvt takes the shapes (where its cursor is not drawn).
       {"rxvt-unicode-256color", true, true, true, true, true, false, true, false, "\x1b=", "\x1b>",
-       "\x1b[2 q"},
-      {"linux", true, true, true, true, true, false, true, true, "", "", "\x1b[?0c"},
+       true},
+      {"linux", true, true, true, true, true, false, true, true, "", "", true},
       {"vt100", true, false, false, false, false, false, false, false,
-       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", ""},
+       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", false},
       // Its keypad strings carry padding, $<10/>, which is not sent.
       {"wy75ap", true, false, false, true, true, false, true, false,
-       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", ""},
-      {"dumb", false, false, false, false, false, false, false, false, "", "", ""},
+       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", false},
+      {"dumb", false, false, false, false, false, false, false, false, "", "", false},
       // Cursor addressing by characters, not the renderer's sequence: written as a stream.
-      {"vt52", false, false, false, false, false, false, false, false, "\x1b=", "\x1b>", ""},
-      {"adm3a", false, false, false, false, false, false, false, false, "", "", ""},
+      {"vt52", false, false, false, false, false, false, false, false, "\x1b=", "\x1b>", false},
+      {"adm3a", false, false, false, false, false, false, false, false, "", "", false},
       // No entry: the xterm forms.
       {"no-such-terminal-here", true, true, true, true, true, false, true, false,
-       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[2 q"},
+       "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.entry);
@@ -80,7 +79,7 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
     EXPECT_EQ(found.linux_cursor_forms, test.linux_cursor_forms);
     EXPECT_EQ(found.keypad_on, test.keypad_on);
     EXPECT_EQ(found.keypad_off, test.keypad_off);
-    EXPECT_EQ(found.cursor_reset, test.cursor_reset);
+    EXPECT_EQ(found.cursor_shapes, test.cursor_shapes);
   }
 }
 
@@ -137,7 +136,7 @@ TEST(TerminalCapabilities, HandMadeEntriesGiveOnlyWhatTheirStringsExpandTo) {
   EXPECT_TRUE(hand.cursor_visibility);
   EXPECT_EQ(hand.keypad_on, "");  // takes a parameter
   EXPECT_EQ(hand.keypad_off, "\x1b[?1l\x1b>");
-  EXPECT_EQ(hand.cursor_reset, "");  // takes a parameter
+  EXPECT_FALSE(hand.cursor_shapes);  // no Ss, and a reset that takes a parameter
   EXPECT_TRUE(hand.erase_below);
   EXPECT_TRUE(hand.erase_line);  // its padding is not sent
   EXPECT_TRUE(hand.scroll_region);
