@@ -22,7 +22,8 @@ check_cxx_compiler_flag(-fPIE zephorin_has_pie)
 check_linker_flag(CXX -pie zephorin_links_pie)
 if(zephorin_has_pie AND zephorin_links_pie)
   add_compile_options(-fPIE)
-  add_link_options(-pie)
+  # Executables only: g++ 16 makes a shared library given -pie an executable too.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>)
 endif()
 
 set(zephorin_optimised "$<CONFIG:Release,RelWithDebInfo>")

@@ -266,13 +266,13 @@ void SetPen(Writer& writer, Pen pen) {
 }
 
 // The pen for erasing with fill in mind: its background where erasing gives it and
-// nothing outside the model is touched, else the terminal's own. Where erasing always
-// gives the terminal's own, the pen stays. Gives what the erased cells then show.
+// nothing outside the model is touched, else the terminal's own. Where the entry says
+// erasing gives the terminal's own, the pen takes the default background all the same:
+// some such terminals fill with the pen's (tmux 3.5 does, scrolling too). Gives what the
+// erased cells then show.
 Visual SetErasingPen(Writer& writer, Visual fill, bool reaches_outside) {
   if (!Can().background_erase) {
-    if (!PlainPen(writer.pen)) {
-      SetPen(writer, {writer.pen.foreground, writer.pen.blink, writer.pen.background});
-    }
+    SetPen(writer, {writer.pen.foreground, writer.pen.blink, kDefaultPen.background});
     return ErasedBy(writer.pen);
   }
   Pen pen = {writer.pen.foreground, writer.pen.blink, kDefaultPen.background};

@@ -294,7 +294,7 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term) {
   if (term == nullptr) term = EnvironmentValue("TERM");
   TerminalCapabilities found = term == nullptr || *term == '\0'
                                    ? XtermCapabilities()
-                                   : FromValidEntry(unibi_from_term(term));
+                                   : ReadTerminalEntry(FindTerminalEntry(term));
   AddTerminalKindForms(found, term);
   return found;
 }

@@ -1,16 +1,32 @@
-// What the terminfo entries of the system's database, and entries made by hand, give
-// the renderer and the key decoder, and the fallback for a terminal without an entry.
+// What the terminfo entries of real terminals (the project's copies, which hold on every
+// release), and entries made by hand, give the renderer and the key decoder, and the
+// fallback for a terminal without an entry.
 #include "vt/terminal_capabilities.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/posix/terminal_entry.hpp"
+#include "tests/support/scoped_variable.hpp"
 #include "tests/support/terminfo_entries.hpp"
 
 namespace {
+
+std::string FileText(const char* path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The terminals of tests/data/terminals.ti, found first (by TERMINFO) where a name is
+// read as the entry of TERM is.
+struct ProjectEntries {
+  CompiledEntries entries{FileText(ZEPHORIN_TERMINAL_ENTRIES)};
+  ScopedVariable terminfo{"TERMINFO", entries.folder.c_str()};
+};
 
 bool HasKey(const TerminalCapabilities& capabilities, const std::string& bytes, KeyName name) {
   return std::any_of(
@@ -19,6 +35,8 @@ bool HasKey(const TerminalCapabilities& capabilities, const std::string& bytes, 
 }
 
 TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
+  const ProjectEntries project;
+  ASSERT_FALSE(project.entries.folder.empty());
   const struct {
     const char* entry;
     bool place_cursor, background_erase, colours, insert_delete, erase_characters, repeat_character,
@@ -68,6 +86,8 @@ TEST(TerminalCapabilities, ReadFromTheEntryOfEachTerminal) {
 // Scrolling by a region, erasing and relative moves: only where the entry has them in
 // the forms the renderer sends; a terminal that cannot be cleared so is not drawn on.
 TEST(TerminalCapabilities, RegionErasingAndRelativeMovesOfEachTerminal) {
+  const ProjectEntries project;
+  ASSERT_FALSE(project.entries.folder.empty());
   const struct {
     const char* entry;
     bool place_cursor, scroll_region, erase_line, erase_below, move_relative;
@@ -147,6 +167,8 @@ TEST(TerminalCapabilities, DamagedEntryGivesTheFallback) {
 }
 
 TEST(TerminalCapabilities, KeyStringsOfTheEntry) {
+  const ProjectEntries project;
+  ASSERT_FALSE(project.entries.folder.empty());
   const TerminalCapabilities xterm = ReadTerminalCapabilities("xterm-256color");
   EXPECT_TRUE(HasKey(xterm, "\x1bOH", KeyName::Home));
   EXPECT_TRUE(HasKey(xterm, "\x1b[2~", KeyName::Insert));
