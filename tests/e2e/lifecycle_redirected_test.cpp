@@ -230,12 +230,7 @@ TEST(RedirectedEndings, AnEndingSignalEndsTheRunWhateverPipeIsFull) {
         for (const int end : {input[0], input[1], output[0], output[1], errors[0], errors[1]}) {
           close(end);
         }
-        char program[] = ZEPHORIN_BINARY;
-        char term[] = "TERM=dumb";
-        char* argv[] = {program, nullptr};
-        char* envp[] = {term, nullptr};
-        execve(program, argv, envp);
-        _exit(127);
+        ExecProgramWithDumbTerminal();
       }
       close(input[0]);
       close(output[1]);

@@ -69,6 +69,15 @@ std::string TrimRight(std::string row) {
   return row;
 }
 
+void ExecProgramWithDumbTerminal() {
+  char program[] = ZEPHORIN_BINARY;
+  char term[] = "TERM=dumb";
+  char* argv[] = {program, nullptr};
+  char* envp[] = {term, nullptr};
+  execve(program, argv, envp);
+  _exit(127);
+}
+
 RedirectedRun RunRedirected(const std::string& input) {
   const std::string input_path = TemporaryPath("input");
   const std::string output_path = TemporaryPath("output");

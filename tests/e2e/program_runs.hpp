@@ -18,6 +18,10 @@ std::string ReadFile(const std::string& path);
 std::vector<std::string> SplitRows(const std::string& text);
 std::string TrimRight(std::string row);
 
+// In a forked child: the program in the child's place, with TERM=dumb for its whole
+// environment, so that nothing outside the test decides how it runs.
+[[noreturn]] void ExecProgramWithDumbTerminal();
+
 struct RedirectedRun {
   std::string output;  // everything the program wrote to standard output
   int exit_code;       // -1 when it did not exit normally

@@ -38,12 +38,7 @@ pid_t StartProgram(int input, const std::string& output_path) {
     dup2(input, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     close(out);
-    char program[] = ZEPHORIN_BINARY;
-    char term[] = "TERM=dumb";
-    char* argv[] = {program, nullptr};
-    char* envp[] = {term, nullptr};
-    execve(program, argv, envp);
-    _exit(127);
+    ExecProgramWithDumbTerminal();
   }
   return child;
 }
