@@ -19,6 +19,11 @@ bool StandardInputIsConsole();
 // for the reason; each system ends it as its text files end a line.
 inline constexpr char kOutputLostLead[] = "zephorin: standard output failed: ";
 inline constexpr char kOutputLostTail[] = "; the rest of the output is lost";
+// The reasons for which the system's own words name something else (a pipe's EPIPE) or
+// name it obscurely, told alike by every system.
+inline constexpr char kReaderClosedReason[] = "its reader closed it";
+inline constexpr char kDiskFullReason[] = "the disk is full";
+inline constexpr char kStreamClosedReason[] = "it is closed";
 
 using DeviceErrorHandler = void (*)(int error_number);
 void SetDeviceErrorHandler(DeviceErrorHandler handler);

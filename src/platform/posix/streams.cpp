@@ -172,11 +172,11 @@ struct LossReason {
 };
 constexpr LossReason kLossReasons[] = {
     {kReaderStopped, "its reader stopped reading"},
-    {EPIPE, "its reader closed it"},
-    {ENOSPC, "the disk is full"},
+    {EPIPE, kReaderClosedReason},
+    {ENOSPC, kDiskFullReason},
     {EDQUOT, "the disk quota is used up"},
     {EFBIG, "the file reached its size limit"},
-    {EBADF, "it is closed"},
+    {EBADF, kStreamClosedReason},
 };
 
 const char* LossWords(int error) {

@@ -79,14 +79,14 @@ constexpr DeviceErrorRow kDeviceErrors[] = {
     {ERROR_WRITE_PROTECT, kPermissionDenied, "Read-only file system"},
     {ERROR_SHARING_VIOLATION, kPermissionDenied, "Text file busy"},
     {ERROR_LOCK_VIOLATION, kPermissionDenied, "Permission denied"},
-    {ERROR_INVALID_HANDLE, kDeviceUnavailable, "Bad file descriptor"},  // no unit to read or write
+    {ERROR_INVALID_HANDLE, kDeviceUnavailable, kStreamClosedReason},  // no unit to read or write
     {ERROR_BAD_UNIT, kDeviceUnavailable, "No such device"},
     {ERROR_DEV_NOT_EXIST, kDeviceUnavailable, "No such device"},
-    {ERROR_BROKEN_PIPE, kDeviceFault, "Broken pipe"},  // nobody reads the pipe any more
-    {ERROR_NO_DATA, kDeviceFault, "Broken pipe"},      // the pipe is being closed
-    {ERROR_PIPE_NOT_CONNECTED, kDeviceFault, "Broken pipe"},
-    {ERROR_DISK_FULL, kDeviceFault, "No space left on device"},
-    {ERROR_HANDLE_DISK_FULL, kDeviceFault, "No space left on device"},
+    {ERROR_BROKEN_PIPE, kDeviceFault, kReaderClosedReason},  // nobody reads the pipe any more
+    {ERROR_NO_DATA, kDeviceFault, kReaderClosedReason},      // the pipe is being closed
+    {ERROR_PIPE_NOT_CONNECTED, kDeviceFault, kReaderClosedReason},
+    {ERROR_DISK_FULL, kDeviceFault, kDiskFullReason},
+    {ERROR_HANDLE_DISK_FULL, kDeviceFault, kDiskFullReason},
     {ERROR_WRITE_FAULT, kDeviceFault, "Input/output error"},
     {ERROR_OUT_OF_PAPER, kOutOfPaper, "Input/output error"},
     {ERROR_SEM_TIMEOUT, kDeviceTimeout, "Connection timed out"},
