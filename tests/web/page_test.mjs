@@ -966,6 +966,11 @@ describe('without the network', () => {
         await page.screenshot({ path: join(artifacts, 'new-version.png') });
         await Promise.all([page.waitForNavigation({ waitUntil: 'load' }),
           page.click('#update-reload')]);
+        // The page reloads once the new worker has taken over, after the click has
+        // returned: a WebDriver click cannot wait for that, so the new version is awaited.
+        await page.waitForFunction(
+          () => document.getElementById('version')?.textContent === 'zephorin next',
+          { timeout: 10000 });
       }
       assert.equal(await version(), 'zephorin next');
       const stores = await page.evaluate(() => caches.keys());

@@ -80,10 +80,18 @@ function webDriverPage(session, handle) {
     $$eval: (selector, fn, ...args) => evaluate(
       `return (${fn})(Array.from(document.querySelectorAll(args[0])), ...args.slice(1));`,
       selector, ...args),
+    // A script that fails while a navigation the page began is under way is asked again,
+    // as in the next document, until the time is up.
     async waitForFunction(fn, { timeout = kWaitTimeout } = {}) {
       const deadline = Date.now() + timeout;
-      while (!await evaluate(fn)) {
-        if (Date.now() > deadline) throw new Error(`timed out waiting for ${fn}`);
+      for (;;) {
+        let failure = null;
+        try {
+          if (await evaluate(fn)) return;
+        } catch (error) {
+          failure = error;
+        }
+        if (Date.now() > deadline) throw failure ?? new Error(`timed out waiting for ${fn}`);
         await new Promise((resolve) => setTimeout(resolve, 20));
       }
     },
