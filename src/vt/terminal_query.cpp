@@ -136,11 +136,12 @@ std::string TerminalQuestion(const TerminalCapabilities& can) {
 
 CursorForms CursorFormsFor(const TerminalCapabilities& can, const TerminalAnswers& answers) {
   if (can.linux_cursor_forms) return {false, true};
-  const bool can_draw = can.cursor_visibility && can.colours;
-  if (can.draws_cursor && can_draw) return {true, false};
+  if (can.draws_cursor && can.cursor_visibility && can.colours) return {true, false};
   if (answers.cursor_style >= 0) return {false, true};
   const bool silent = answers.complete && answers.cursor_colour.empty() && !can.cursor_passed_on;
-  if ((answers.shapes_refused || silent) && can_draw) return {true, false};
+  // Without colours the drawn cursor is still an underline or a reversed cell: the one
+  // way the modes differ on a terminal without shapes.
+  if ((answers.shapes_refused || silent) && can.cursor_visibility) return {true, false};
   return {false, can.cursor_shapes && !answers.shapes_refused};
 }
 

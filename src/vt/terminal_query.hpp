@@ -35,9 +35,10 @@ struct CursorForms {
   bool shapes;  // CSI n SP q, or the Linux console's forms
 };
 // A terminal that reports its shape shows the shapes; one that refuses the question
-// shows none; one that reports neither shape nor colour, where it can, is drawn on, as
-// nothing tells what its own cursor looks like on the black screen. One that answered
-// nothing at all, or was not asked, is taken at its entry's word.
+// shows none, and one that reports neither shape nor colour may show none or stay unseen
+// on the black screen: where it can hide its own, the cursor is drawn on it, with or
+// without colours. One that answered nothing at all, or was not asked, is taken at its
+// entry's word.
 CursorForms CursorFormsFor(const TerminalCapabilities& can, const TerminalAnswers& answers);
 
 // Takes the answers out of the bytes that have arrived, keeping the keys typed meanwhile

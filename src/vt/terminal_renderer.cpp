@@ -733,12 +733,24 @@ void AppendColourRestore(std::string& out) {
   out += "\x1b\\";
 }
 
-// The rows down to the cursor's written again in the terminal's own colours: the text
-// stays as a record of the run, the model's black goes with it.
-void AppendRecord(std::string& out, int last_row, const Geometry& geometry) {
-  out += "\x1b[H";
-  for (int row = 1; row <= last_row; ++row) {
-    if (row > 1) out += "\r\n";
+void AppendPosition(std::string& out, int row, int column) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
+}
+
+// Rows written again in the terminal's own colours, as the text alone: the text stays as
+// a record of the run, and the model's black, a drawn cursor and whatever CAN left go.
+void AppendRecord(std::string& out, int first_row, int last_row, const Geometry& geometry) {
+  if (first_row == 1) {
+    out += "\x1b[H";
+  } else {
+    AppendPosition(out, first_row, 1);
+  }
+  for (int row = first_row; row <= last_row; ++row) {
+    if (row > first_row) out += "\r\n";
     const Row& shown = renderer.shown[static_cast<std::size_t>(row)];
     int end = geometry.visible_columns;
     while (end >= 1 && GlyphIsBlank(shown[static_cast<std::size_t>(end)].code)) --end;
@@ -753,14 +765,6 @@ void AppendRecord(std::string& out, int last_row, const Geometry& geometry) {
       out.append(static_cast<std::size_t>(geometry.visible_columns - end), ' ');
     }
   }
-}
-
-void AppendPosition(std::string& out, int row, int column) {
-  out += "\x1b[";
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
-  out += 'H';
 }
 
 // The shell goes on from the cursor in the terminal's own colours: what the model shows
@@ -866,7 +870,14 @@ void RenderRestore(const DisplayMemory& display, std::string& out) {
   out += "\x18\x1b[0m";
   if (Can().scroll_region) out += "\x1b[r";
   const int row = std::clamp(cursor.row, 1, geometry.visible_rows);
-  if (Can().colours) AppendRecord(out, row, geometry);
+  if (Can().colours) {
+    AppendRecord(out, 1, row, geometry);
+  } else {
+    // Some terminals (zutty) show CAN as a glyph where their cursor stands, which is
+    // also where a drawn cursor leaves its underline or reverse.
+    const int at = std::clamp(renderer.cursor.row, 1, geometry.visible_rows);
+    AppendRecord(out, at, at, geometry);
+  }
   AppendPosition(out, row, cursor.column);
   if (display.cursor_column > 1) out += "\r\n";
   // The model's rows below are blank (or key labels, of no use any more).

@@ -32,8 +32,8 @@ RendererTerminal CurrentTerminal() {
 }  // namespace
 
 // Under NO_COLOR the screen is drawn as it is on a terminal without colours. The cursor's
-// colour is left alone, and the terminal shows its own cursor, since no black screen
-// can hide it.
+// colour is left alone, and no kind's need to draw the cursor holds, since no black
+// screen can hide the terminal's own; the answers may still ask for it, for the modes.
 TerminalCapabilities DrawnTerminalCapabilities() {
   TerminalCapabilities capabilities = CurrentTerminalCapabilities();
   if (ColoursRefused()) {

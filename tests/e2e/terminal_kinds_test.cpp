@@ -389,6 +389,8 @@ TEST(TerminalKinds, CursorOfEachKindOfAnswer) {
       {"Konsole: the attributes alone", "xterm-256color", {}, kKonsoleAnswer, true, true, "", 0, 0, true, 6, "", 18},
       {"qterminal, cool-retro-term", "xterm-256color", {}, kQtAnswer, true, true, "", 0, 0, true, 6, "", 18},
       {"zutty: no shapes", "xterm-256color", {}, kZuttyAnswer, true, true, "", 0, 0, true, 6, "", 18},
+      // Under NO_COLOR too: the modes told apart by underline and reverse.
+      {"zutty under NO_COLOR", "xterm-256color", {{"NO_COLOR", "1"}}, kZuttyAnswer, true, false, "", 0, 0, true, 6, "", 8},
       {"urxvt", "rxvt-unicode-256color", {}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 18},
       // Inherited from a VTE terminal that started it: the terminal TERM names decides.
       {"urxvt from VTE", "rxvt-unicode-256color", {{"VTE_VERSION", "7006"}}, kQtAnswer, true, false, "", 0, 0, true, 6, "", 18},

@@ -72,7 +72,8 @@ TEST(TerminalQuery, AnswersTakenKeysKept) {
 
 // The way the cursor is shown, per kind of answer: a reported shape means the shapes; a
 // refused question, or an answer of the attributes alone, means the cursor drawn where
-// the terminal can hide its own and has colours; no answer at all, the entry's word.
+// the terminal can hide its own, with colours or without; a kind drawn on for the black
+// screen, only with colours; no answer at all, the entry's word.
 TEST(TerminalQuery, CursorFormsPerKindOfAnswer) {
   const TerminalCapabilities xterm = XtermCapabilities();
   TerminalCapabilities plain = xterm;  // no colours, as under NO_COLOR
@@ -83,6 +84,10 @@ TEST(TerminalQuery, CursorFormsPerKindOfAnswer) {
   passed_on.cursor_passed_on = true;
   TerminalCapabilities drawing_kind = xterm;
   drawing_kind.draws_cursor = true;
+  TerminalCapabilities plain_visible = plain;
+  plain_visible.cursor_visibility = false;
+  TerminalCapabilities plain_drawing_kind = drawing_kind;
+  plain_drawing_kind.colours = false;
   TerminalCapabilities linux_console = xterm;
   linux_console.linux_cursor_forms = true;
   const TerminalAnswers kNothing = {};
@@ -103,9 +108,12 @@ TEST(TerminalQuery, CursorFormsPerKindOfAnswer) {
       {"colour reported: the entry's shapes", xterm, kColour, false, true},
       {"colour reported, no Ss", unshaped, kColour, false, false},
       {"shapes refused", xterm, kRefused, true, false},
-      {"shapes refused, no colours", plain, kRefused, false, false},
+      // Without colours too, or overwrite and insert mode would look alike.
+      {"shapes refused, no colours", plain, kRefused, true, false},
       {"attributes only", xterm, kAttributes, true, false},
-      {"attributes only, no colours", plain, kAttributes, false, true},
+      {"attributes only, no colours", plain, kAttributes, true, false},
+      {"attributes only, no colours and no civis", plain_visible, kAttributes, false, true},
+      {"a kind that is drawn on, no colours", plain_drawing_kind, kShape, false, true},
       {"attributes only, cursor passed on", passed_on, kAttributes, false, true},
       {"nothing answered", xterm, kNothing, false, true},
       {"a kind that is drawn on, shape reported", drawing_kind, kShape, true, false},

@@ -338,6 +338,46 @@ TEST_F(TerminalRenderer, CursorDrawnIntoItsCellWhereTheTerminalsOwnMayNotShow) {
   EXPECT_EQ((first + restore).find(" q"), std::string::npos);
 }
 
+// Without colours (NO_COLOR), a terminal that says it has no shapes (zutty) would show
+// both modes in one cursor: the drawn one tells them apart by underline and reverse
+// alone, with no colour sent, and leaves neither behind.
+TEST_F(TerminalRenderer, CursorDrawnWithoutColoursWhereTheTerminalHasNoShapes) {
+  Start({80, 25}, kXterm);
+  capabilities_.colours = false;
+  capabilities_.cursor_colour_set.clear();
+  ResetRenderer({kXterm.rows, kXterm.columns, kXterm.utf8, capabilities_});
+  Answer({.shapes_refused = true, .complete = true});
+  SetForeground(7);
+  PrintText("ab", ItemEnd::Semicolon);
+  ShowCursor(CursorShape::Normal);
+  std::string sent = Flush();
+  ExpectAgreement("overwrite");
+  EXPECT_FALSE(terminal_.cursor_visible);
+  EXPECT_TRUE(terminal_.cells[0][2].underline);
+  EXPECT_FALSE(terminal_.cells[0][2].reverse);
+  SetCursorPosition(1, 2);
+  ShowCursor(CursorShape::Insert);
+  sent += Flush();
+  ExpectAgreement("insert");
+  EXPECT_TRUE(terminal_.cells[0][1].reverse);
+  EXPECT_FALSE(terminal_.cells[0][1].underline);
+  EXPECT_FALSE(terminal_.cells[0][2].underline) << "the line goes with the cursor";
+  for (const EmulatedCell* cell : {&terminal_.cells[0][1], &terminal_.cells[0][2]}) {
+    EXPECT_EQ(cell->foreground * 100 + cell->background, 3949);
+  }
+  // No record of the rows is written without colours, but the cursor's own cell is.
+  std::string restore;
+  RenderRestore(Display(), restore);
+  Feed(terminal_, restore);
+  EXPECT_EQ(terminal_.errors, "");
+  EXPECT_TRUE(terminal_.cursor_visible);
+  EXPECT_FALSE(terminal_.cells[0][1].reverse);
+  EXPECT_EQ(terminal_.cells[0][1].glyph, U'b');
+  sent += restore;
+  EXPECT_EQ(sent.find(" q"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
+}
+
 // Where blanks are written (no background erase), none keeps the terminal's own
 // foreground: a terminal that draws its cursor in the colour of the cell under it, or a
 // multiplexer that hands the cell on to one, would draw it in the theme's, black on a
