@@ -9,7 +9,6 @@
 set -eu -o pipefail
 program=$(realpath "$1")
 runs=${2:-5}
-display=${ZEPHORIN_DISPLAY:-:71}
 pause() { sleep "$1"; }
 # A point in the dialogue, at the time it was reached: orca writes its log late, but
 # stamps each line with the time of its event.
@@ -80,14 +79,26 @@ cat >"$folder/shell.sh" <<'EOF'
 PS1='listo$ ' exec bash --norc --noprofile -i
 EOF
 chmod +x "$folder/shell.sh"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$folder/xvfb.out" 2>&1 &
+# A free display: Xvfb writes its number once it takes connections.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display" \
+    >"$folder/xvfb.out" 2>&1 &
 xvfb=$!
 # The document portal, started by the terminal through D-Bus, mounts a folder of its own.
 trap 'kill $xvfb; fusermount3 -u "$folder/run/doc" 2>/dev/null; rm -rf "$folder"' EXIT
-pause 1
-env -u NO_AT_BRIDGE -u GTK_MODULES DISPLAY="$display" XDG_RUNTIME_DIR="$folder/run" \
-    HOME="$folder/home" LANG=C.UTF-8 \
-    dbus-run-session -- "$0" "$program" "$runs" --inside "$folder" 2>"$folder/session.err"
+for _ in $(seq 50); do [ -s "$folder/display" ] && break; pause 0.1; done
+# Orca refuses to start beside another orca of the same user, whatever its session: as
+# root the session gets processes of its own to look at.
+own_processes=()
+if [ "$(id -u)" = 0 ]; then
+    own_processes=(unshare --pid --fork --mount-proc)
+elif pgrep -u "$(id -u)" -x orca >/dev/null; then
+    echo "another orca of this user runs" >&2
+    exit 1
+fi
+env -u NO_AT_BRIDGE -u GTK_MODULES DISPLAY=":$(cat "$folder/display")" \
+    XDG_RUNTIME_DIR="$folder/run" HOME="$folder/home" LANG=C.UTF-8 \
+    "${own_processes[@]}" dbus-run-session -- "$0" "$program" "$runs" --inside "$folder" \
+    2>"$folder/session.err"
 # ZEPHORIN_ORCA_KEEP=DIR keeps orca's log, its output and the points of the dialogue.
 [ -z "${ZEPHORIN_ORCA_KEEP:-}" ] || cp "$folder"/*.log "$folder"/*.out "$folder/marks" \
     "$folder/session.err" "$ZEPHORIN_ORCA_KEEP"
@@ -97,7 +108,7 @@ log = open(sys.argv[1], encoding='utf-8', errors='replace').read()
 said = [(time, re.sub(r'\n\s*', ' / ', text).strip()) for time, text in
         re.findall(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'[\[{ ]", log, re.S | re.M)]
 if not said:
-    sys.exit('orca said nothing at all: its start stalled; try again')
+    sys.exit('orca said nothing at all: ZEPHORIN_ORCA_KEEP keeps its output to see why')
 marks = [line.split(' ', 1) for line in open(sys.argv[2]).read().splitlines()]
 spoken = runs = 0
 for index, (start, what) in enumerate(marks):
