@@ -2,8 +2,8 @@
 # What orca speaks of the program in GNOME Terminal: Debian's orca, at-spi and
 # speech-dispatcher with espeak-ng on ALSA's null device, in a session bus, Xvfb display and
 # folders of their own. Each run types the program's name in a shell, a refusal, three
-# values (Home and End after the first) and the final Enter, then counts whether the
-# shell's prompt that follows was spoken.
+# values (Home and End after the first) and the final Enter; it fails unless, in every
+# run, End read the cell after the entry as blank and the shell's prompt was spoken.
 # Needs orca, gnome-terminal, speech-dispatcher, espeak-ng, at-spi2-core, xvfb, dbus,
 # xdotool, python3. Usage: bench/platform/posix/terminal_screen_reader.sh PROGRAM [RUNS]
 set -eu -o pipefail
@@ -110,7 +110,7 @@ said = [(time, re.sub(r'\n\s*', ' / ', text).strip()) for time, text in
 if not said:
     sys.exit('orca said nothing at all: ZEPHORIN_ORCA_KEEP keeps its output to see why')
 marks = [line.split(' ', 1) for line in open(sys.argv[2]).read().splitlines()]
-spoken = runs = 0
+spoken = empty = runs = 0
 for index, (start, what) in enumerate(marks):
     end = marks[index + 1][0] if index + 1 < len(marks) else '99'
     heard = [text for time, text in said if start <= time < end]
@@ -121,5 +121,10 @@ for index, (start, what) in enumerate(marks):
     print(f'  {what}: ' + ' | '.join(heard))
     if what == 'the final Enter' and any(text.startswith('listo') for text in heard):
         spoken += 1
+    # The cell after an entry holds nothing, so it reads as blank, not as a space.
+    if what == 'End after the entry' and heard == ['blank']:
+        empty += 1
 print(f'the prompt spoken after the final Enter: {spoken} of {runs} runs')
+print(f'the cell after the entry read as blank: {empty} of {runs} runs')
+sys.exit(0 if spoken == empty == runs else 1)
 END
