@@ -84,7 +84,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display" \
     >"$folder/xvfb.out" 2>&1 &
 xvfb=$!
 # The document portal, started by the terminal through D-Bus, mounts a folder of its own.
-trap 'kill $xvfb; fusermount3 -u "$folder/run/doc" 2>/dev/null; rm -rf "$folder"' EXIT
+trap 'kill $xvfb || true; fusermount3 -u "$folder/run/doc" 2>/dev/null || true; rm -rf "$folder"' EXIT
 for _ in $(seq 50); do [ -s "$folder/display" ] && break; pause 0.1; done
 # Orca refuses to start beside another orca of the same user, whatever its session: as
 # root the session gets processes of its own to look at.
