@@ -10,6 +10,10 @@
 // to take the output.
 enum class StreamsEnd { Normal, BySignal };
 void HandBackStandardStreams(StreamsEnd end);
+// Whether the run holds, and draws on, the terminal that standard error is, as the
+// terminal notes it at every change: the lost-output line waits until that terminal is
+// given back, as the screen's next frame would wipe it. Async-signal-safe.
+void NoteErrorStreamDrawnOn(bool drawn_on);
 // Once the terminal is given back for good: the lost-output line that was kept while
 // the run drew on the terminal that standard error is. Async-signal-safe.
 void TellKeptOutputLoss();
