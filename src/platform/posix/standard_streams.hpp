@@ -21,5 +21,7 @@ void TellKeptOutputLoss();
 // and where the screen is standard output, one line on standard error tells that the
 // output is lost.
 [[noreturn]] void EndOnForeignTerminal();
-// The reason that line gives.
+// The reasons that line gives for the terminal that belongs to another job and for a
+// file at the size limit of the process, which no other system has.
 inline constexpr char kForeignTerminalReason[] = "the terminal belongs to another job";
+inline constexpr char kSizeLimitReason[] = "the file reached its size limit";

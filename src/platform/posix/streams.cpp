@@ -177,7 +177,7 @@ constexpr LossReason kLossReasons[] = {
     {EPIPE, kReaderClosedReason},
     {ENOSPC, kDiskFullReason},
     {EDQUOT, "the disk quota is used up"},
-    {EFBIG, "the file reached its size limit"},
+    {EFBIG, kSizeLimitReason},
     {EBADF, kStreamClosedReason},
 };
 
