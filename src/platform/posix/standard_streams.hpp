@@ -1,7 +1,8 @@
 // What the other POSIX modules share with the streams: the streams handed back at every
 // end (what was written out, and the input that the run did not use left
-// so that whoever reads the stream next starts just after the last byte used), and the
-// end of a run whose terminal can never be its own.
+// so that whoever reads the stream next starts just after the last byte used), the
+// terminal's note of where it draws, and the end of a run whose terminal can never be its
+// own. The streams call neither the terminal nor the end of the process.
 #pragma once
 
 // At every end of the process: what was written is out (a failure told on standard
