@@ -48,6 +48,10 @@ const catalogueText = (group, number) =>
   programText(`\\{Key\\(MessageGroup::${group}, ${number}\\),`);
 // A screen row keeps no trailing spaces.
 const kTitle = screenText('kTitle').trimEnd();
+// The label row: each key's number at the start of its slot, as many as fit in 80 columns.
+const kLabelSlotWidth = Number(programTexts.match(/constexpr int kKeyLabelSlotWidth = (\d+);/)[1]);
+const kLabelRow = Array.from({ length: Math.floor(80 / kLabelSlotWidth) },
+  (_, k) => String(k + 1).padEnd(kLabelSlotWidth)).join('').trimEnd();
 const kEntryHeading = screenText('kEntryHeading').trimEnd();
 const kResultHeading = screenText('kResultHeading').trimEnd();
 const kDegrees = screenText('kDegreesPrompt');
@@ -258,8 +262,7 @@ describe("the line editor's keys through the page's keyboard", () => {
   test('Ctrl+T shows and removes the label row', async () => {
     await pressKeys(page, [['Control', 't']]);
     const shown = await waitForRows(page, (rows) => rows[24] !== '', 'the label row');
-    assert.equal(shown[24], Array.from({ length: 10 }, (_, k) => String(k + 1).padEnd(8)).join('')
-      .trimEnd());
+    assert.equal(shown[24], kLabelRow);
     await pressKeys(page, [['Control', 't']]);
     await waitForRows(page, (rows) => rows[24] === '', 'the label row removed');
     assert.deepEqual(await problemsOf(page), []);
