@@ -307,7 +307,6 @@ terminal.onData(keyBytesTyped);
 // of the keys, heard once its prompt has been, until Enter ends it.
 const reader = {
   element: document.getElementById('reader'), heard: [], cursor: 0, scrolls: 0, entered: false,
-  again: 0,
 };
 
 // Rows scrolled since the last wait: by line feeds at the bottom and by the scroll sequence.
@@ -353,18 +352,7 @@ function announceRows() {
   // One message, a row to a line, as the live region's own text: a screen reader speaks
   // separate additions, or the paragraphs of one, in an order of its own, and may drop a
   // child's text that comes soon after the keys' echo, or say a role's name before it.
-  const message = news.join('\n');
-  cancelAnimationFrame(reader.again);
-  if (reader.element.textContent !== message) {
-    reader.element.textContent = message;
-    return;
-  }
-  // The same message again, a refusal after a refusal: the browser tells a screen reader
-  // only of changed text, so the region is emptied and filled again frames later.
-  reader.element.textContent = '';
-  reader.again = requestAnimationFrame(() => {
-    reader.again = requestAnimationFrame(() => { reader.element.textContent = message; });
-  });
+  reader.element.textContent = news.join('\n');
 }
 
 // Once the terminal shows all it got, at a wait without a time limit or the end of a run.

@@ -707,8 +707,6 @@ describe('a screen reader and the keyboard', () => {
         await waitForIdle(page);
       }
       assert.equal((await screenRows(page)).includes(kTitle), false, 'the screen did not scroll');
-      // A message the same as the last is given again frames after the region is emptied.
-      await page.waitForFunction(() => document.getElementById('reader').textContent !== '');
       assert.deepEqual(await page.evaluate(() => heard),
         Array(12).fill([kRedoFromStart, kDegrees.trim()]));
       await page.close();
