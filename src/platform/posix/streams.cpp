@@ -18,15 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "platform/error_numbers.hpp"
 #include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
-#include "platform/posix/terminal_events.hpp"
-#include "platform/process.hpp"
-#include "platform/terminal.hpp"
 #include "vt/line_text.hpp"
 #include "vt/terminal_capabilities.hpp"
 
@@ -50,6 +48,7 @@ static_assert(SignalShared<std::size_t>::is_always_lock_free);
 static_assert(SignalShared<off_t>::is_always_lock_free);
 static_assert(SignalShared<InputKind>::is_always_lock_free);
 static_assert(SignalShared<std::uint64_t>::is_always_lock_free);
+static_assert(SignalShared<bool>::is_always_lock_free);
 
 struct InputState {
   SignalShared<InputKind> kind{InputKind::Unknown};
@@ -88,6 +87,7 @@ struct StreamsState {
   // is the terminal that the run draws on: the screen's next frame would wipe it.
   char loss_line[PIPE_BUF];
   SignalShared<std::size_t> loss_line_length{0};
+  SignalShared<bool> error_stream_drawn_on{false};  // as the terminal notes it
   InputState input;
   OutputState output;
 };
@@ -146,13 +146,15 @@ const char* ErrorText(int error) {
   return row != nullptr ? row->text : "unknown error";
 }
 
+// Start-up installs the handler before the first use of a stream, and the report it
+// installs never comes back; should either fail, the operation still must not return.
+// The crash handler then gives the streams and the terminal back, so that the streams
+// call neither the terminal nor the end of the process, which both call them.
 [[noreturn]] void DeviceError(int error) {
   if (streams.device_error_handler != nullptr) {
     streams.device_error_handler(DeviceErrorNumber(error));
   }
-  // No handler (or one that came back): the operation still must not return.
-  RestoreTerminal();
-  EndProcess();
+  std::abort();
 }
 
 void WaitUntilReady(int descriptor, short events) {
@@ -175,7 +177,7 @@ constexpr LossReason kLossReasons[] = {
     {EPIPE, kReaderClosedReason},
     {ENOSPC, kDiskFullReason},
     {EDQUOT, "the disk quota is used up"},
-    {EFBIG, "the file reached its size limit"},
+    {EFBIG, kSizeLimitReason},
     {EBADF, kStreamClosedReason},
 };
 
@@ -218,7 +220,7 @@ void TellOutputLost(const char* reason, OutputWait wait = OutputWait::AsLong) {
     std::memcpy(line + length, text, size);
     length += size;
   }
-  if (TerminalDrawnOnBy(STDERR_FILENO)) {
+  if (streams.error_stream_drawn_on.load()) {
     std::memcpy(streams.loss_line, line, length);
     streams.loss_line_length.store(length);
     return;
@@ -588,6 +590,10 @@ int ReadStandardInputByte() {
 void EndOnForeignTerminal() {
   if (StandardOutputIsConsole()) TellOutputLost(kForeignTerminalReason);
   DeviceError(EIO);
+}
+
+void NoteErrorStreamDrawnOn(bool drawn_on) {
+  streams.error_stream_drawn_on.store(drawn_on);
 }
 
 void TellKeptOutputLoss() {
