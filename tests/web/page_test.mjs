@@ -704,15 +704,17 @@ describe('a screen reader and the keyboard', () => {
       const { nodes: axNodes } = await session.send('Accessibility.getFullAXTree');
       const live = axNodes.filter((node) => !node.ignored && node.properties?.some((property) =>
         property.name === 'live' && property.value.value !== 'off'));
-      // The rows, the status line and the offer of a new version. The rows' region is a
-      // plain one whose own text is the message: a screen reader drops or prefixes a
-      // child's or a named role's additions.
+      // The rows, the status line and the offer of a new version. The rows' live region is
+      // a plain one whose own text is the message, in a named region that finds it: a
+      // screen reader drops or prefixes a child's or a named live role's additions.
       assert.deepEqual(live.map((node) => node.role.value).sort(),
         ['generic', 'status', 'status']);
       const region = live.find((node) => node.role.value === 'generic');
       assert.equal(region.name?.value ?? '', '');
       assert.deepEqual(axNodes.filter((node) => node.parentId === region.nodeId)
         .map((node) => node.role.value), ['StaticText']);
+      const around = axNodes.find((node) => node.nodeId === region.parentId);
+      assert.deepEqual([around.role.value, around.name.value], ['region', 'What the screen shows']);
       assert.deepEqual(await problemsOf(page), []);
       await page.close();
     });
