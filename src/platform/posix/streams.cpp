@@ -88,6 +88,13 @@ struct StreamsState {
   // is the terminal that the run draws on: the screen's next frame would wipe it.
   char loss_line[PIPE_BUF];
   SignalShared<std::size_t> loss_line_length{0};
+  // Where standard output or error is a terminal, the run writes it through a
+  // non-blocking descriptor of its own: a blocking write to a terminal waits until all
+  // its bytes are taken, however little room poll found, and the output is written with
+  // the signals held. Found once, outside the handlers.
+  bool writing_descriptors_found = false;
+  SignalShared<int> output_descriptor{STDOUT_FILENO};
+  SignalShared<int> error_descriptor{STDERR_FILENO};
   InputState input;
   OutputState output;
 };
@@ -192,22 +199,44 @@ enum class OutputWait { AsLong, Briefly };
 constexpr int kBriefWaitMilliseconds = 100;
 constexpr int kBriefWaits = 10;
 
+bool Refused(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// A terminal in which poll found room may still refuse the next byte as it sends it
+// (a line feed that becomes two): that is a wait for room too, taken as a pause. False
+// when a brief wait has used up its time.
+bool PauseAfterRefusal(OutputWait wait, int& waits_left) {
+  poll(nullptr, 0, kBriefWaitMilliseconds);
+  return wait == OutputWait::AsLong || --waits_left > 0;
+}
+
+// Nowhere is left to tell it when the line cannot go out.
 void WriteErrorLine(const char* line, std::size_t length, OutputWait wait) {
-  pollfd ready{STDERR_FILENO, POLLOUT, 0};
-  const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds * kBriefWaits;
-  int polled;
-  while ((polled = poll(&ready, 1, timeout)) < 0 && errno == EINTR && wait == OutputWait::AsLong) {
-  }
-  if (polled != 1) return;
-  if (write(STDERR_FILENO, line, length) < 0) {
-    // Nowhere left to tell it.
+  const int descriptor = streams.error_descriptor.load();
+  const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds;
+  int waits_left = kBriefWaits;
+  std::size_t sent = 0;
+  while (sent < length) {
+    pollfd ready{descriptor, POLLOUT, 0};
+    const int polled = poll(&ready, 1, timeout);
+    if (polled < 0 && errno != EINTR) return;
+    if (polled <= 0) {
+      if (wait == OutputWait::Briefly && --waits_left == 0) return;
+      continue;
+    }
+    const ssize_t written = write(descriptor, line + sent, length - sent);
+    if (written > 0) sent += static_cast<std::size_t>(written);
+    if (written >= 0 || errno == EINTR) continue;
+    if (!Refused(errno) || !PauseAfterRefusal(wait, waits_left)) return;
   }
 }
 
 // One line on standard error, once: nothing else of the program goes there, so whoever
-// ran it learns there that what it wrote from now on went nowhere. One write of less
-// than a pipe takes at once, after a wait for room: standard error may be the very pipe
-// whose reader stopped, and an ending signal waits no more than a second for it.
+// ran it learns there that what it wrote from now on went nowhere. A pipe takes a write
+// of less than a pipe whole, after a wait for room (a terminal may take it in parts):
+// standard error may be the very pipe whose reader stopped, and an ending signal waits
+// no more than a second for it.
 void TellOutputLost(const char* reason, OutputWait wait = OutputWait::AsLong) {
   if (streams.output_loss_told) return;
   streams.output_loss_told = true;
@@ -255,10 +284,11 @@ sigset_t HoldSignals() {
 // with signals let through.
 int SendHeldOutput(OutputWait wait) {
   const std::size_t chunk = WriteChunk();
+  const int descriptor = streams.output_descriptor.load();
   OutputState& output = streams.output;
   int waits_left = kBriefWaits;
   for (;;) {
-    pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+    pollfd ready{descriptor, POLLOUT, 0};
     const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds;
     const int polled = poll(&ready, 1, timeout);
     if (polled < 0 && errno != EINTR) return errno;
@@ -267,9 +297,9 @@ int SendHeldOutput(OutputWait wait) {
     const sigset_t previous = HoldSignals();
     const std::size_t written = output.written.load();
     const std::size_t held = output.held.load();
-    const ssize_t sent = held > written ? write(STDOUT_FILENO, output.block + written,
-                                                std::min(held - written, chunk))
-                                        : 0;
+    const ssize_t sent =
+        held > written ? write(descriptor, output.block + written, std::min(held - written, chunk))
+                       : 0;
     const int error = errno;
     if (sent > 0) {
       output.written.store(written + static_cast<std::size_t>(sent));
@@ -282,7 +312,9 @@ int SendHeldOutput(OutputWait wait) {
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (done) return 0;
-    if (sent < 0 && error != EINTR && error != EAGAIN && error != EWOULDBLOCK) return error;
+    if (sent >= 0 || error == EINTR) continue;
+    if (!Refused(error)) return error;
+    if (!PauseAfterRefusal(wait, waits_left)) return kReaderStopped;
   }
 }
 
@@ -498,6 +530,17 @@ bool IsClosed(int descriptor) {
   return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF;
 }
 
+void FindWritingDescriptors() {
+  if (streams.writing_descriptors_found) return;
+  streams.writing_descriptors_found = true;
+  if (!streams.output_closed && isatty(STDOUT_FILENO) == 1) {
+    streams.output_descriptor.store(OwnTerminalDescriptor(STDOUT_FILENO));
+  }
+  if (isatty(STDERR_FILENO) == 1) {
+    streams.error_descriptor.store(OwnTerminalDescriptor(STDERR_FILENO));
+  }
+}
+
 }  // namespace
 
 void PrepareStandardStreams() {
@@ -512,11 +555,15 @@ void PrepareStandardStreams() {
   streams.input_closed = closed[STDIN_FILENO];
   streams.output_closed = closed[STDOUT_FILENO];
   streams.input_console = streams.output_console = -1;
+  streams.writing_descriptors_found = false;
+  streams.output_descriptor.store(STDOUT_FILENO);
+  streams.error_descriptor.store(STDERR_FILENO);
 }
 
 // Asked once: the key reads ask for every key. A terminal that cannot place the cursor
 // takes the screen's text as a stream does.
 bool StandardOutputIsConsole() {
+  FindWritingDescriptors();
   if (streams.output_console < 0) {
     streams.output_console = !streams.output_closed && isatty(STDOUT_FILENO) == 1 &&
                              CurrentTerminalCapabilities().place_cursor;
@@ -535,6 +582,7 @@ void SetDeviceErrorHandler(DeviceErrorHandler handler) {
 }
 
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
+  FindWritingDescriptors();
   if (streams.output_closed && count > 0) {
     TellOutputLost(EBADF);
     DeviceError(EBADF);

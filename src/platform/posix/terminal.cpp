@@ -463,6 +463,15 @@ bool TerminalDrawnOnBy(int descriptor) {
          SameDevice(terminal.screen, descriptor);
 }
 
+int OwnTerminalDescriptor(int stream) {
+  EnsureFound();
+  // Those the run opened itself come after the standard streams, which are all open.
+  for (const int own : {terminal.keys, terminal.screen}) {
+    if (own > STDERR_FILENO && SameDevice(own, stream)) return own;
+  }
+  return stream;
+}
+
 bool NoteKeyTypedAsSignal(int signal_number) {
   constexpr std::uint8_t kCtrlC = 3;
   constexpr std::uint8_t kCtrlBackslash = 28;

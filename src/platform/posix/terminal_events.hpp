@@ -48,6 +48,9 @@ void RestoreTypedKeys(std::uint8_t* bytes, std::size_t count);
 void DiscardKeysTypedAsSignals();
 // Whether the run holds, and draws on, the terminal that the descriptor is.
 bool TerminalDrawnOnBy(int descriptor);
+// The run's own non-blocking descriptor of the terminal that the stream is, or the
+// stream itself where the run has none of that terminal.
+int OwnTerminalDescriptor(int stream);
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();
 
