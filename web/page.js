@@ -370,7 +370,11 @@ function markFirstScreen() {
   const drawn = terminal.onRender(() => {
     drawn.dispose();
     performance.mark('first-screen-drawn');
-    requestAnimationFrame(() => performance.mark('first-screen-shown'));
+    requestAnimationFrame(() => {
+      performance.mark('first-screen-shown');
+      // The store's fetches and hashes would delay a cold load's first screen.
+      keepSite();
+    });
   });
 }
 
@@ -383,7 +387,6 @@ const program = {
       // The first write is the whole first screen, its prompt included: the load's end.
       if (performance.getEntriesByName('first-screen').length === 0) {
         markFirstScreen();
-        keepSite();
       }
       keepCursorInView();
       announceAtRest();

@@ -4,13 +4,13 @@
 
 #include "console/number_format.hpp"
 #include "console/run_endings.hpp"
+#include "console/screen_texts.hpp"
 #include "platform/error_numbers.hpp"
 #include "platform/streams.hpp"
 
 namespace {
 
 constexpr std::size_t kLongestFittingItem = 255;
-constexpr int kLabelSlotWidth = 8;
 
 enum class Destination { Screen, StandardOutput, Nowhere };
 
@@ -79,15 +79,9 @@ void DrawKeyLabelRow() {
   const int row = screen.size.rows;
   BlankRows(row, row, screen.attribute);
   if (!screen.key_labels_shown) return;
-  const int slots = screen.size.width / kLabelSlotWidth;
-  for (int slot = 1; slot <= slots; ++slot) {
-    const int column = (slot - 1) * kLabelSlotWidth + 1;
-    if (slot >= 10) {
-      PutCell(row, column, static_cast<std::uint8_t>('0' + slot / 10), screen.attribute);
-      PutCell(row, column + 1, static_cast<std::uint8_t>('0' + slot % 10), screen.attribute);
-    } else {
-      PutCell(row, column, static_cast<std::uint8_t>('0' + slot), screen.attribute);
-    }
+  for (int column = 1; column <= screen.size.width; ++column) {
+    const char label = KeyLabelAt(column, screen.size.width);
+    if (label != ' ') PutCell(row, column, static_cast<std::uint8_t>(label), screen.attribute);
   }
 }
 

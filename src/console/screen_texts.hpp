@@ -23,6 +23,17 @@ constexpr CountedText kMinutesUnit = "Min.   ";
 constexpr CountedText kSecondsUnit = "Sec.";
 constexpr CountedText kClosingPrompt = "                          press ENTER to finish";
 
+// The function-key label row, at a column (from 1) of a screen so wide: each key's
+// number at the start of its slot, a space elsewhere.
+constexpr int kKeyLabelSlotWidth = 8;
+constexpr char KeyLabelAt(int column, int width) {
+  const int slot = (column - 1) / kKeyLabelSlotWidth + 1;
+  const int place = (column - 1) % kKeyLabelSlotWidth;
+  if (slot > width / kKeyLabelSlotWidth) return ' ';
+  if (slot >= 10 && place < 2) return static_cast<char>('0' + (place == 0 ? slot / 10 : slot % 10));
+  return slot < 10 && place == 0 ? static_cast<char>('0' + slot) : ' ';
+}
+
 // The program's main module as a numbered-error report names it: eight characters.
 constexpr CountedText kModuleName = "ZEPHORIN";
 

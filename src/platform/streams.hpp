@@ -1,7 +1,8 @@
 // Standard input and output as byte streams: the console query, writes (in blocks
 // where the system keeps them) and byte reads. A device error does not return to the
 // caller: it goes to the handler that the run-time error report installs, and where
-// that returns or none is installed, the terminal is given back and the process ends.
+// that returns or none is installed, the process ends all the same with the terminal
+// given back (on POSIX by the crash handler, as the streams there lie below the terminal).
 #pragma once
 
 #include <cstddef>

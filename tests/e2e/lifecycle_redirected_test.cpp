@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/standard_streams.hpp"
 #include "platform/streams.hpp"
 #include "program_runs.hpp"
 #include "tests/support/shown_texts.hpp"
@@ -178,16 +179,16 @@ TEST(RedirectedEndings, DeviceErrorsOfTheStandardStreams) {
          const int full = open("/dev/full", O_WRONLY);
          dup2(full, STDOUT_FILENO);
        },
-       "the disk is full"},
+       kDiskFullReason},
       {[] {
          int ends[2];
          if (pipe(ends) != 0) _exit(126);
          close(ends[0]);
          dup2(ends[1], STDOUT_FILENO);
        },
-       "its reader closed it"},
-      {[] { close(STDOUT_FILENO); }, "it is closed"},
-      {limit_file_size, "the file reached its size limit"},
+       kReaderClosedReason},
+      {[] { close(STDOUT_FILENO); }, kStreamClosedReason},
+      {limit_file_size, kSizeLimitReason},
   };
   for (const auto& [failing, reason] : failing_outputs) {
     const ProgramRun run = RunProgram(kFullInput, {}, failing);

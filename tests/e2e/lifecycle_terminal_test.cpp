@@ -955,8 +955,7 @@ TEST(TerminalEndings, AfterTheNormalEndTheShellGoesOnBelowTheClosingEntry) {
   shell.Keys("30 Enter");
   ASSERT_TRUE(shell.WaitForRow(21, RowText(kClosingPrompt)));
   shell.Keys("C-t");
-  ASSERT_TRUE(shell.WaitForRow(
-      25, "1       2       3       4       5       6       7       8       9       10"));
+  ASSERT_TRUE(shell.WaitForRow(25, KeyLabelRow()));
   shell.Keys("Enter");
   ASSERT_TRUE(shell.WaitForRow(22, "rc=0"));
   EXPECT_EQ(shell.Row(25), "");
@@ -972,7 +971,8 @@ TEST(TerminalEndings, AfterTheNormalEndTheShellGoesOnBelowTheClosingEntry) {
 // under the screen's next frame.
 TEST(TerminalEndings, TheLostOutputLineStaysReadableOnTheTerminalDrawnOn) {
   TmuxShell shell(" >&-");
-  EXPECT_TRUE(shell.WaitForRow(1, std::string(kOutputLostLead) + "it is closed" + kOutputLostTail));
+  EXPECT_TRUE(
+      shell.WaitForRow(1, std::string(kOutputLostLead) + kStreamClosedReason + kOutputLostTail));
   EXPECT_TRUE(shell.WaitForRow(2, "rc=0"));
 }
 

@@ -27,8 +27,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::string kLabels =
-    "1       2       3       4       5       6       7       8       9       10";
+const std::string kLabels = KeyLabelRow();
 
 // The run on a pty of rows x 80, up to its first prompt.
 PtyRun StartRun(int rows, const Environment& environment) {

@@ -164,9 +164,7 @@ TEST(TerminalRun, CtrlTShowsAndRemovesTheLabelRow) {
   ASSERT_TRUE(RowIs(tmux, 11, TrimRight(kDegrees)));
   tmux.Literal("12");
   tmux.Keys({"C-t"});
-  ASSERT_TRUE(RowIs(tmux, 25,
-                    "1       2       3       4       5       6       7       8       "
-                    "9       10"));
+  ASSERT_TRUE(RowIs(tmux, 25, KeyLabelRow()));
   EXPECT_EQ(Row(tmux.Rows(), 11), kDegrees + "12");
   EXPECT_EQ(tmux.Cursor(), std::make_pair(ColumnAfter(kDegrees + "12"), 11));
   tmux.Keys({"C-t"});

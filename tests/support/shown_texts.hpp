@@ -47,3 +47,10 @@ inline std::string Landmark(CountedText text) {
   const std::size_t first = text.find_first_not_of(' ');
   return first == CountedText::npos ? "" : RowText(text.substr(first));
 }
+
+// The function-key label row of a screen so wide, as a screen row shows it.
+inline std::string KeyLabelRow(int width = 80) {
+  std::string row;
+  for (int column = 1; column <= width; ++column) row += KeyLabelAt(column, width);
+  return RowText(row);
+}

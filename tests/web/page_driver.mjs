@@ -2,7 +2,7 @@
 // (the default), firefox-esr over WebDriver BiDi, or WebKitGTK's MiniBrowser through
 // WebKitWebDriver (under a display, Xvfb on CI), as ZEPHORIN_BROWSER names it; launching,
 // reading the page's terminal buffer, waiting for what the program shows, pressing keys.
-import { existsSync, readdirSync, readFile, stat } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFile, stat, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { extname, join, resolve, sep } from 'node:path';
@@ -49,10 +49,18 @@ function miniBrowser() {
   return found;
 }
 
+// MiniBrowser's own bars hold its window at least 447 px wide; shrunk by a style sheet
+// that GTK reads from the configuration folder, they let the page have a phone's width.
+const kNarrowBars = 'toolbar, toolbar *, headerbar, headerbar *, entry, button ' +
+  '{ min-width: 0; min-height: 0; margin: 0; padding: 0; border-width: 0; font-size: 1px; }\n';
+
 export async function launchBrowser(userDataDir) {
   if (kEngine === 'webkit') {
+    mkdirSync(join(userDataDir, 'gtk-3.0'), { recursive: true });
+    writeFileSync(join(userDataDir, 'gtk-3.0', 'gtk.css'), kNarrowBars);
     return launchWebDriverBrowser({
       driver: process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver',
+      env: { ...process.env, XDG_CONFIG_HOME: userDataDir },
       capabilities: { 'webkitgtk:browserOptions': {
         binary: process.env.WEBKIT_BROWSER ?? miniBrowser(),
         args: ['--automation'],

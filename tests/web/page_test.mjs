@@ -48,6 +48,10 @@ const catalogueText = (group, number) =>
   programText(`\\{Key\\(MessageGroup::${group}, ${number}\\),`);
 // A screen row keeps no trailing spaces.
 const kTitle = screenText('kTitle').trimEnd();
+// The label row: each key's number at the start of its slot, as many as fit in 80 columns.
+const kLabelSlotWidth = Number(programTexts.match(/constexpr int kKeyLabelSlotWidth = (\d+);/)[1]);
+const kLabelRow = Array.from({ length: Math.floor(80 / kLabelSlotWidth) },
+  (_, k) => String(k + 1).padEnd(kLabelSlotWidth)).join('').trimEnd();
 const kEntryHeading = screenText('kEntryHeading').trimEnd();
 const kResultHeading = screenText('kResultHeading').trimEnd();
 const kDegrees = screenText('kDegreesPrompt');
@@ -258,8 +262,7 @@ describe("the line editor's keys through the page's keyboard", () => {
   test('Ctrl+T shows and removes the label row', async () => {
     await pressKeys(page, [['Control', 't']]);
     const shown = await waitForRows(page, (rows) => rows[24] !== '', 'the label row');
-    assert.equal(shown[24], Array.from({ length: 10 }, (_, k) => String(k + 1).padEnd(8)).join('')
-      .trimEnd());
+    assert.equal(shown[24], kLabelRow);
     await pressKeys(page, [['Control', 't']]);
     await waitForRows(page, (rows) => rows[24] === '', 'the label row removed');
     assert.deepEqual(await problemsOf(page), []);
@@ -568,22 +571,41 @@ describe('small windows', () => {
       // From the top, a wheel over the heading scrolls the page down to the screen: as far
       // as the screen's top, no farther, since what lies under the screen is shorter than
       // the window and a longer wheel would end at the page's bottom with the screen cut.
-      await page.evaluate(() => scrollTo(0, 0));
+      // Firefox scrolls apart from the page's script and can put the old position back a
+      // moment after a script's scroll: to the top, until the page stands there.
+      await page.waitForFunction(() => new Promise((resolve) => {
+        let still = 0;
+        const frame = () => {
+          if (scrollY === 0) {
+            still += 1;
+          } else {
+            scrollTo(0, 0);
+            still = 0;
+          }
+          if (still >= 10) resolve(true);
+          else requestAnimationFrame(frame);
+        };
+        frame();
+      }));
       const distance = await page.evaluate(() => screenArea.getBoundingClientRect().top);
       await page.mouse.move(20, 10);
       await page.mouse.wheel({ deltaY: Math.round(distance) });
-      // A wheel scrolls smoothly, its first frames mid-way: until the page stands still.
+      // A wheel scrolls smoothly, and a loaded machine can hold its animation for many
+      // frames mid-way: so until the screen is in view and the page stands still there,
+      // or, where the wheel falls short or overshoots, until the wait gives up.
       await page.waitForFunction(() => new Promise((resolve) => {
         let last = scrollY;
         let still = 0;
         const frame = () => {
-          still = scrollY === last ? still + 1 : 0;
+          const { top, bottom } = screenArea.getBoundingClientRect();
+          const inView = Math.min(bottom, innerHeight) - Math.max(top, 0) >= 0.6 * 180;
+          still = scrollY === last && inView ? still + 1 : 0;
           last = scrollY;
-          if (still >= 10 && scrollY > 0) resolve(true);
+          if (still >= 10) resolve(true);
           else requestAnimationFrame(frame);
         };
         requestAnimationFrame(frame);
-      }));
+      }), { timeout: 10000 }).catch(() => {});
       const scrolled = await area();
       assert.ok(scrolled.shown >= 0.6 * 180, JSON.stringify(scrolled));
       // Typing keeps the row typed on in the window (its box to the nearest pixel).

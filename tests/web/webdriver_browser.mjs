@@ -153,9 +153,9 @@ function webDriverPage(session, handle) {
 
 // One session of WebKitWebDriver on a free port, its first window kept blank so that the
 // session outlives each page closed.
-export async function launchWebDriverBrowser({ driver, capabilities }) {
+export async function launchWebDriverBrowser({ driver, env, capabilities }) {
   const port = await freePort();
-  const driverProcess = spawn(driver, [`--port=${port}`], { stdio: 'ignore' });
+  const driverProcess = spawn(driver, [`--port=${port}`], { stdio: 'ignore', env });
   const root = `http://127.0.0.1:${port}`;
   let created;
   for (let tries = 0; ; ++tries) {

@@ -1,11 +1,14 @@
-// What orca speaks of the page: Debian's orca, at-spi and speech-dispatcher with espeak-ng
-// on ALSA's null device, in a session bus, Xvfb display and folders of their own, and
-// chromium with a head and its accessibility on. The dialogue of a refusal and three
-// values is typed; orca's debug log gives what it said of the screen, in order.
+// What orca speaks of the page, checked: Debian's orca, at-spi and speech-dispatcher with
+// espeak-ng on ALSA's null device, in a session bus, Xvfb display and folders of their
+// own, and chromium with a head and its accessibility on. The dialogue of a refusal and
+// three values is typed; orca's debug log gives what it said and in which voice's
+// language. It fails, naming the difference, unless orca said each message the page's
+// reader gave, in order, each once, the first screen top to bottom, in Spanish.
 // Needs orca, speech-dispatcher, espeak-ng, at-spi2-core, xvfb, dbus and chromium.
 // Usage: node bench/platform/web/web_screen_reader.mjs SITE_DIR
 import { execFileSync, spawn } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync }
+  from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -13,36 +16,82 @@ import { join } from 'node:path';
 const [siteDir, stage] = process.argv.slice(2);
 const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
-// Inside the session bus: the accessibility bus, speech and orca, then the page.
+// What the probe finds, or null once the time is up.
+async function waitFor(probe, seconds = 20) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const found = await probe();
+    if (found || Date.now() > until) return found || null;
+    await pause(50);
+  }
+}
+
+// A message as its rows, apart by " / ": orca passes a message's line breaks on.
+const rowsOf = (text) => text.split('\n').map((row) => row.trim()).filter(Boolean).join(' / ');
+
+// The log as orca wrote it to its terminal, a line to a line.
+const readOrcaLog = (file) => readFileSync(file, 'utf8').replaceAll('\r', '');
+
+// What orca said and the language of the voice it said it with, in order.
+function spoken(log) {
+  return [...log.matchAll(/SPEECH OUTPUT: '([^']*)'[^]*?\n\s*SD rate .* language (\S+)/g)]
+    .map(([, text, language]) => ({ text: rowsOf(text), language }));
+}
+
+// Inside the session bus: the accessibility bus, speech and orca, then the page. Each
+// entry is typed once orca has said the message the page gave for the wait before it.
 async function insideSession(folder) {
   const { serveFolder } = await import('../../../tests/web/page_driver.mjs');
   const puppeteer = createRequire(new URL('../../../web/package.json', import.meta.url))
     ('puppeteer-core');
+  const logFile = join(folder, 'orca.log');
+  const log = () => (existsSync(logFile) ? readOrcaLog(logFile) : '');
   const started = [spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'])];
-  await pause(3000);
-  execFileSync('speech-dispatcher', ['-d', '-t', '30', '-C', join(folder, 'speechd')]);
-  started.push(spawn('orca', ['-u', join(folder, 'prefs'), '-d', 'braille', '-d',
-    'braille-monitor', `--debug-file=${join(folder, 'orca.log')}`],
-  { env: { ...process.env, PYTHONUNBUFFERED: '1' } }));
-  await pause(5000);
+  execFileSync('gdbus', ['wait', '--session', '--timeout', '20', 'org.a11y.Bus']);
+  execFileSync('speech-dispatcher', ['-d', '-t', '60', '-C', join(folder, 'speechd')]);
+  // Orca writes its debug file a block at a time, unless the file is a terminal: so the
+  // log goes to orca's own terminal, which script(1) copies to the file as it comes.
+  const orca = execFileSync('which', ['orca'], { encoding: 'utf8' }).trim();
+  const python = readFileSync(orca, 'utf8').match(/^#!(\S+)/)[1];
+  started.push(spawn('script', ['-qfec', `${python} ${orca} -u ${join(folder, 'prefs')} ` +
+    '-d braille -d braille-monitor --debug-file=/dev/tty', logFile], { stdio: 'ignore' }));
   const server = await serveFolder(siteDir);
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: false,
-    args: ['--force-renderer-accessibility', '--no-first-run', `--user-data-dir=${join(folder,
-      'profile')}`, ...process.getuid() === 0 ? ['--no-sandbox'] : []],
-  });
+  let browser;
   try {
+    if (!await waitFor(() => log().includes('ORCA: Starting ATSPI registry.'))) {
+      throw new Error('orca did not start within 20 s');
+    }
+    browser = await puppeteer.launch({
+      executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: false,
+      args: ['--force-renderer-accessibility', '--no-first-run', `--user-data-dir=${join(folder,
+        'profile')}`, ...process.getuid() === 0 ? ['--no-sandbox'] : []],
+    });
     const [page] = await browser.pages();
     await page.goto(server.url, { waitUntil: 'load' });
-    await pause(6000);
+    const given = [];
+    // What the page's reader gives at a wait, once it is not what it gave before; then
+    // the time orca takes to say it, which is all a missing or different message costs.
+    const nextMessage = async () => {
+      const text = await waitFor(() => page.evaluate((before) => {
+        const text = [...document.querySelectorAll('#reader p')].map((batch) =>
+          batch.textContent).join('\n');
+        return text && text !== before ? text : null;
+      }, given.at(-1)?.raw ?? null));
+      if (text === null) throw new Error(`the page gave nothing after "${given.at(-1)?.text}"`);
+      given.push({ raw: text, text: rowsOf(text) });
+      await waitFor(() => spoken(log()).some((said) => said.text === rowsOf(text)), 5);
+    };
+    await nextMessage();
     for (const entry of ['x', '100', '30', '15.5']) {
       await page.keyboard.type(entry);
-      await pause(1500);
       await page.keyboard.press('Enter');
-      await pause(3000);
+      await nextMessage();
     }
+    // A message said twice comes soon after the first: orca's live regions wait 100 ms.
+    await pause(2000);
+    return given.map(({ text }) => text);
   } finally {
-    await browser.close();
+    await browser?.close();
     await server.close();
     for (const child of started.reverse()) child.kill();
     // speech-dispatcher runs on by itself; it ends its modules as it ends.
@@ -55,10 +104,65 @@ async function insideSession(folder) {
 }
 
 if (stage === '--inside') {
-  await insideSession(process.argv[4]);
+  const folder = process.argv[4];
+  writeFileSync(join(folder, 'given.json'), JSON.stringify(await insideSession(folder)));
   process.exit(0);
 }
 
+// The screen's texts from their one place, as the rows show them.
+const texts = ['screen_texts.hpp', 'screen_texts.cpp'].map((file) => readFileSync(
+  new URL(`../../../src/console/${file}`, import.meta.url), 'utf8')).join('\n');
+const text = (key) => texts.match(new RegExp(`${key}[^"]*"([^"]*)"`))[1].trim();
+const escaped = (row) => row.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// What the page must give, wait by wait: the first screen top to bottom, the refusal and
+// the prompt again, each prompt, the result; each row once.
+const row = (key) => escaped(text(key));
+const dialogue = [
+  [row('kTitle'), row('kEntryHeading'), row('kDegreesPrompt')],
+  [row('ReportText, 0'), row('kDegreesPrompt')],
+  [row('kMinutesPrompt')],
+  [row('kSecondsPrompt')],
+  [row('kResultHeading'), ['kHoursUnit', 'kMinutesUnit', 'kSecondsUnit']
+    .map((unit) => `[0-9.]+ ${row(unit)}`).join(' +'), row('kClosingPrompt')],
+].map((rows) => new RegExp(`^${rows.join(' / ')}$`));
+
+function faultsOfPage(given) {
+  return dialogue.flatMap((expected, wait) => (expected.test(given[wait] ?? '') ? [] :
+    [`wait ${wait + 1}: the page gave "${given[wait] ?? '(nothing)'}", not ${expected}`]));
+}
+
+// What orca said of the screen must be what the page gave, in order, each once, in a
+// Spanish voice. Orca's own words and the page's English controls are not the screen's.
+function faultsOfSpeech(said, given) {
+  const rows = new Set(given.flatMap((message) => message.split(' / ')));
+  const ofScreen = said.filter(({ text }) => text.split(' / ').some((row) => rows.has(row)));
+  const faults = [];
+  for (let index = 0; index < Math.max(ofScreen.length, given.length); index += 1) {
+    if (ofScreen[index]?.text !== given[index]) {
+      faults.push(`message ${index + 1}: orca said "${ofScreen[index]?.text ?? '(nothing)'}"` +
+        `, the page gave "${given[index] ?? '(nothing)'}"`);
+      break;
+    }
+  }
+  for (const { text, language } of ofScreen) {
+    if (!/^es\b/.test(language)) faults.push(`"${text}" was said in ${language}, not Spanish`);
+  }
+  return faults;
+}
+
+// Orca refuses to start beside another orca of the same user, whatever its session, and
+// another session's orca refuses beside this one. As root the session has processes of its
+// own to look at; orca runs there by python's name, so that no other orca counts it.
+const ownProcesses = process.getuid() === 0 ? ['unshare', '--pid', '--fork', '--mount-proc'] : [];
+if (ownProcesses.length === 0) {
+  try {
+    const others = execFileSync('pgrep', ['-u', String(process.getuid()), '-x', 'orca']);
+    console.error(`FAULT: another orca of this user runs (${others.toString().trim()})`);
+    process.exit(1);
+  } catch {}
+}
+const began = Date.now();
 const folder = mkdtempSync(join(tmpdir(), 'zephorin-orca-'));
 const runtime = join(folder, 'run');
 for (const dir of [runtime, join(folder, 'home'), join(folder, 'prefs')]) {
@@ -69,26 +173,32 @@ cpSync('/etc/speech-dispatcher', join(folder, 'speechd'), { recursive: true });
 const speechd = join(folder, 'speechd', 'speechd.conf');
 writeFileSync(speechd, readFileSync(speechd, 'utf8')
   .replace(/^#? *AudioOutputMethod .*$/m, 'AudioOutputMethod "alsa"'));
-const display = spawn('Xvfb', [':93', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp']);
+// A free display: Xvfb writes its number once it takes connections.
+const display = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten',
+  'tcp'], { stdio: ['ignore', 'ignore', 'inherit', 'pipe'] });
+let faults;
 try {
-  await pause(1000);
-  execFileSync('dbus-run-session', ['--', process.execPath, process.argv[1], siteDir,
-    '--inside', folder], { stdio: 'inherit', env: { ...process.env, DISPLAY: ':93',
-    XDG_RUNTIME_DIR: runtime, HOME: join(folder, 'home') } });
-  const log = readFileSync(join(folder, 'orca.log'), 'utf8');
-  const said = [...log.matchAll(/SPEECH OUTPUT: '([^']*)'/g)].map((found) =>
-    found[1].replace(/\n\s+/g, ' / '));
-  const languages = [...log.matchAll(/SD rate .* language (\S+)/g)].map((found) => found[1]);
-  // Where the screen begins: the title's first word, from the one place of the texts.
-  const title = readFileSync(new URL('../../../src/console/screen_texts.hpp', import.meta.url),
-    'utf8').match(/kTitle = "([^"]*)"/)[1].trim();
-  const start = said.findIndex((text) => text.startsWith(title.split(' ')[0]));
-  console.log('orca said of the screen, in order (rows of one message apart by /):');
-  for (const text of said.slice(start).filter((text) => !/Ctrl\+|Keys do not/.test(text))) {
-    console.log(`  ${text}`);
-  }
-  console.log(`voices' languages: ${[...new Set(languages)].join(', ')}`);
+  const number = await new Promise((resolve, reject) => {
+    let answer = '';
+    display.stdio[3].on('data', (chunk) => {
+      answer += chunk;
+      if (answer.includes('\n')) resolve(answer.trim());
+    });
+    display.on('exit', () => reject(new Error('Xvfb ended before it took connections')));
+  });
+  const session = [...ownProcesses, 'dbus-run-session', '--', process.execPath, process.argv[1],
+    siteDir, '--inside', folder];
+  execFileSync(session[0], session.slice(1), { stdio: 'inherit', env: { ...process.env,
+    DISPLAY: `:${number}`, XDG_RUNTIME_DIR: runtime, HOME: join(folder, 'home') } });
+  const given = JSON.parse(readFileSync(join(folder, 'given.json'), 'utf8'));
+  const said = spoken(readOrcaLog(join(folder, 'orca.log')));
+  console.log('orca said, in order (rows of one message apart by /), and in which language:');
+  for (const { text, language } of said) console.log(`  [${language}] ${text}`);
+  faults = [...faultsOfPage(given), ...faultsOfSpeech(said, given)];
 } finally {
   display.kill();
   rmSync(folder, { recursive: true, force: true });
 }
+console.log(`took ${((Date.now() - began) / 1000).toFixed(1)} s`);
+for (const fault of faults) console.error(`FAULT: ${fault}`);
+process.exit(faults.length ? 1 : 0);

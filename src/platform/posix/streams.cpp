@@ -18,15 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "platform/error_numbers.hpp"
 #include "platform/posix/portable_calls.hpp"
 #include "platform/posix/standard_streams.hpp"
-#include "platform/posix/terminal_events.hpp"
-#include "platform/process.hpp"
-#include "platform/terminal.hpp"
 #include "vt/line_text.hpp"
 #include "vt/terminal_capabilities.hpp"
 
@@ -50,6 +48,7 @@ static_assert(SignalShared<std::size_t>::is_always_lock_free);
 static_assert(SignalShared<off_t>::is_always_lock_free);
 static_assert(SignalShared<InputKind>::is_always_lock_free);
 static_assert(SignalShared<std::uint64_t>::is_always_lock_free);
+static_assert(SignalShared<bool>::is_always_lock_free);
 
 struct InputState {
   SignalShared<InputKind> kind{InputKind::Unknown};
@@ -88,11 +87,11 @@ struct StreamsState {
   // is the terminal that the run draws on: the screen's next frame would wipe it.
   char loss_line[PIPE_BUF];
   SignalShared<std::size_t> loss_line_length{0};
+  SignalShared<bool> error_stream_drawn_on{false};  // as the terminal notes it
   // Where standard output or error is a terminal, the run writes it through a
-  // non-blocking descriptor of its own: a blocking write to a terminal waits until all
-  // its bytes are taken, however little room poll found, and the output is written with
-  // the signals held. Found once, outside the handlers.
-  bool writing_descriptors_found = false;
+  // non-blocking descriptor of its own, as the terminal notes it: a blocking write to a
+  // terminal waits until all its bytes are taken, however little room poll found, and
+  // the output is written with the signals held.
   SignalShared<int> output_descriptor{STDOUT_FILENO};
   SignalShared<int> error_descriptor{STDERR_FILENO};
   InputState input;
@@ -153,13 +152,15 @@ const char* ErrorText(int error) {
   return row != nullptr ? row->text : "unknown error";
 }
 
+// Start-up installs the handler before the first use of a stream, and the report it
+// installs never comes back; should either fail, the operation still must not return.
+// The crash handler then gives the streams and the terminal back, so that the streams
+// call neither the terminal nor the end of the process, which both call them.
 [[noreturn]] void DeviceError(int error) {
   if (streams.device_error_handler != nullptr) {
     streams.device_error_handler(DeviceErrorNumber(error));
   }
-  // No handler (or one that came back): the operation still must not return.
-  RestoreTerminal();
-  EndProcess();
+  std::abort();
 }
 
 void WaitUntilReady(int descriptor, short events) {
@@ -182,7 +183,7 @@ constexpr LossReason kLossReasons[] = {
     {EPIPE, kReaderClosedReason},
     {ENOSPC, kDiskFullReason},
     {EDQUOT, "the disk quota is used up"},
-    {EFBIG, "the file reached its size limit"},
+    {EFBIG, kSizeLimitReason},
     {EBADF, kStreamClosedReason},
 };
 
@@ -247,7 +248,7 @@ void TellOutputLost(const char* reason, OutputWait wait = OutputWait::AsLong) {
     std::memcpy(line + length, text, size);
     length += size;
   }
-  if (TerminalDrawnOnBy(STDERR_FILENO)) {
+  if (streams.error_stream_drawn_on.load()) {
     std::memcpy(streams.loss_line, line, length);
     streams.loss_line_length.store(length);
     return;
@@ -530,17 +531,6 @@ bool IsClosed(int descriptor) {
   return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF;
 }
 
-void FindWritingDescriptors() {
-  if (streams.writing_descriptors_found) return;
-  streams.writing_descriptors_found = true;
-  if (!streams.output_closed && isatty(STDOUT_FILENO) == 1) {
-    streams.output_descriptor.store(OwnTerminalDescriptor(STDOUT_FILENO));
-  }
-  if (isatty(STDERR_FILENO) == 1) {
-    streams.error_descriptor.store(OwnTerminalDescriptor(STDERR_FILENO));
-  }
-}
-
 }  // namespace
 
 void PrepareStandardStreams() {
@@ -555,15 +545,11 @@ void PrepareStandardStreams() {
   streams.input_closed = closed[STDIN_FILENO];
   streams.output_closed = closed[STDOUT_FILENO];
   streams.input_console = streams.output_console = -1;
-  streams.writing_descriptors_found = false;
-  streams.output_descriptor.store(STDOUT_FILENO);
-  streams.error_descriptor.store(STDERR_FILENO);
 }
 
 // Asked once: the key reads ask for every key. A terminal that cannot place the cursor
 // takes the screen's text as a stream does.
 bool StandardOutputIsConsole() {
-  FindWritingDescriptors();
   if (streams.output_console < 0) {
     streams.output_console = !streams.output_closed && isatty(STDOUT_FILENO) == 1 &&
                              CurrentTerminalCapabilities().place_cursor;
@@ -582,7 +568,6 @@ void SetDeviceErrorHandler(DeviceErrorHandler handler) {
 }
 
 void WriteStandardOutput(const std::uint8_t* bytes, std::size_t count) {
-  FindWritingDescriptors();
   if (streams.output_closed && count > 0) {
     TellOutputLost(EBADF);
     DeviceError(EBADF);
@@ -636,6 +621,15 @@ int ReadStandardInputByte() {
 void EndOnForeignTerminal() {
   if (StandardOutputIsConsole()) TellOutputLost(kForeignTerminalReason);
   DeviceError(EIO);
+}
+
+void NoteErrorStreamDrawnOn(bool drawn_on) {
+  streams.error_stream_drawn_on.store(drawn_on);
+}
+
+void NoteOwnTerminalDescriptors(int output, int error) {
+  streams.output_descriptor.store(output >= 0 ? output : STDOUT_FILENO);
+  streams.error_descriptor.store(error >= 0 ? error : STDERR_FILENO);
 }
 
 void TellKeptOutputLoss() {

@@ -37,6 +37,7 @@ struct TerminalState {
   bool found = false;
   int keys = -1;    // the terminal that standard input is
   int screen = -1;  // the terminal that standard output is, else the keys' one
+  bool screen_is_error_stream = false;
   bool raw_wanted = false;
   bool asked = false;  // the terminal's cursor shape, once
   termios saved = {};
@@ -94,6 +95,16 @@ int OpenTerminalOf(int stream, int controlling) {
   return stream;
 }
 
+// The run's own descriptor of the terminal that the stream is; -1 where it has none.
+// Those it opened itself come after the standard streams, which are all open.
+int OwnDescriptorOf(int stream) {
+  if (isatty(stream) != 1) return -1;
+  for (const int own : {terminal.keys, terminal.screen}) {
+    if (own > STDERR_FILENO && SameDevice(own, stream)) return own;
+  }
+  return -1;
+}
+
 void EnsureFound() {
   if (terminal.found) return;
   terminal.found = true;
@@ -117,6 +128,16 @@ void EnsureFound() {
   if (!OpenPipe(terminal.event_pipe, true)) {
     terminal.event_pipe[0] = terminal.event_pipe[1] = -1;
   }
+  terminal.screen_is_error_stream =
+      isatty(STDERR_FILENO) == 1 && SameDevice(terminal.screen, STDERR_FILENO);
+  NoteOwnTerminalDescriptors(OwnDescriptorOf(STDOUT_FILENO), OwnDescriptorOf(STDERR_FILENO));
+}
+
+// The streams keep the lost-output line while the screen held is standard error's
+// terminal. Async-signal-safe.
+void NoteScreenHeld(bool held) {
+  terminal.screen_held = held ? 1 : 0;
+  NoteErrorStreamDrawnOn(held && terminal.screen_is_error_stream);
 }
 
 // Only the controlling terminal has a foreground; on any other the program is never in
@@ -342,7 +363,7 @@ TerminalHold HoldTerminal() {
     terminal.screen_fresh = true;
   }
   terminal.retakes_drawn = retakes;
-  terminal.screen_held = 1;
+  NoteScreenHeld(true);
   terminal.hold_stands = true;
   terminal.signals_seen = signals_noted;
   return terminal.screen_fresh ? TerminalHold::TakenAgain : TerminalHold::Held;
@@ -385,7 +406,7 @@ void RestoreTerminal() {
   }
   if (terminal.raw_applied != 0) SetAttributes(terminal.saved);
   terminal.raw_applied = 0;
-  terminal.screen_held = 0;
+  NoteScreenHeld(false);
   terminal.given_back = 1;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   errno = saved_errno;
@@ -443,7 +464,7 @@ void TakeTerminalBackAfterStop(const TerminalHeld& before) {
       NoteQueuedInModesGivenBack(now);
     }
     terminal.restore_length[terminal.restore_current].store(before.restore_length);
-    terminal.screen_held = before.screen ? 1 : 0;
+    NoteScreenHeld(before.screen);
     terminal.retakes = terminal.retakes + 1;
   }
   errno = saved_errno;
@@ -456,20 +477,6 @@ void NoteKeysRead() {
 int TerminalEventDescriptor() {
   EnsureFound();
   return terminal.event_pipe[0];
-}
-
-bool TerminalDrawnOnBy(int descriptor) {
-  return terminal.screen_held != 0 && terminal.screen >= 0 && isatty(descriptor) == 1 &&
-         SameDevice(terminal.screen, descriptor);
-}
-
-int OwnTerminalDescriptor(int stream) {
-  EnsureFound();
-  // Those the run opened itself come after the standard streams, which are all open.
-  for (const int own : {terminal.keys, terminal.screen}) {
-    if (own > STDERR_FILENO && SameDevice(own, stream)) return own;
-  }
-  return stream;
 }
 
 bool NoteKeyTypedAsSignal(int signal_number) {

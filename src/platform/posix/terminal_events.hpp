@@ -46,11 +46,6 @@ std::size_t TakeKeysTypedAsSignals(std::uint8_t* room, std::size_t size);
 void RestoreTypedKeys(std::uint8_t* bytes, std::size_t count);
 // With the rest of the type-ahead.
 void DiscardKeysTypedAsSignals();
-// Whether the run holds, and draws on, the terminal that the descriptor is.
-bool TerminalDrawnOnBy(int descriptor);
-// The run's own non-blocking descriptor of the terminal that the stream is, or the
-// stream itself where the run has none of that terminal.
-int OwnTerminalDescriptor(int stream);
 // Empties the descriptor; true when an event had been noted.
 bool TakeTerminalEvents();
 

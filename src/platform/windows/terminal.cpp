@@ -7,6 +7,7 @@
 
 #include "display/video.hpp"
 #include "platform/windows/console.hpp"
+#include "platform/windows/console_title.hpp"
 
 namespace {
 
@@ -63,9 +64,8 @@ void Take() {
     GetConsoleCursorInfo(console.output, &console.cursor);
     // The bell is a control character, which only processed output rings.
     SetConsoleMode(console.output, console.output_mode | ENABLE_PROCESSED_OUTPUT);
-    // The window's title names the program rather than the path it was started by.
     GetConsoleTitleW(console.title, std::size(console.title));
-    SetConsoleTitleW(L"zephorin");
+    SetConsoleTitleW(kConsoleTitle);
   }
 }
 

@@ -5,8 +5,10 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <iterator>
 #include <string>
 
+#include "platform/windows/console_title.hpp"
 #include "tests/e2e/program_runs.hpp"
 #include "tests/support/shown_texts.hpp"
 
@@ -15,6 +17,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kDegrees(kDegreesPrompt);
+// The window's title as wine's console passes it on to the terminal.
+const std::string kTitleSet =
+    "OSC 0;" + std::string(std::begin(kConsoleTitle), std::end(kConsoleTitle) - 1) + "; ";
 
 struct ConsoleRun {
   PtyRun pty;
@@ -85,7 +90,7 @@ TEST(WindowsConsole, FirstScreenRowsAndColours) {
   ConsoleRun run = Start();
   const Emulator shown = Shown(run);
   EXPECT_EQ(ErrorsBesideTitles(shown), "");
-  EXPECT_NE(shown.errors.find("OSC 0;zephorin; "), std::string::npos) << "the window's title";
+  EXPECT_NE(shown.errors.find(kTitleSet), std::string::npos) << "the window's title";
   for (int row : {1, 2, 3, 4, 5, 7, 8, 10, 12, 24, 25}) EXPECT_EQ(Row(shown, row), "") << row;
   EXPECT_EQ(Row(shown, 6), RowText(kTitle));
   EXPECT_EQ(Row(shown, 9), RowText(kEntryHeading));
@@ -136,7 +141,7 @@ TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
   EXPECT_EQ(Row(after, 5), RowText(kTitle));
   EXPECT_EQ(Row(after, 20), ResultLine(" 20 ", " 48 ", " 15.997 "));
   EXPECT_EQ(after.row, 24);
-  const std::size_t titled = after.errors.find("OSC 0;zephorin; ");
+  const std::size_t titled = after.errors.find(kTitleSet);
   ASSERT_NE(titled, std::string::npos);
   EXPECT_NE(after.errors.find("OSC 0;", titled + 1), std::string::npos) << "the title given back";
   int coloured = 0;
@@ -149,8 +154,7 @@ TEST(WindowsConsole, ADialogueWithARefusalAndTheEditingKeys) {
 TEST(WindowsConsole, CtrlTShowsTheLabelsAndCtrlCEndsTheRunWithTheConsoleHandedBack) {
   ConsoleRun run = Start();
   Type(run, "\x14");  // Ctrl+T
-  EXPECT_EQ(Row(Shown(run), 25),
-            "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(Row(Shown(run), 25), KeyLabelRow());
   Type(run, "\x14");
   EXPECT_EQ(Row(Shown(run), 25), "");
   TypeEach(run, "12");
@@ -197,8 +201,7 @@ TEST(WindowsConsole, A24RowConsoleShowsEveryRowBelowTheFirstAndTheLabelsAtTheBot
   EXPECT_EQ(ErrorsBesideTitles(shown), "");
   EXPECT_EQ(Row(shown, 5), RowText(kTitle));
   EXPECT_EQ(Row(shown, 10), kDegrees + "75");
-  EXPECT_EQ(Row(shown, 24),
-            "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(Row(shown, 24), KeyLabelRow());
   EXPECT_EQ(shown.row, 10);
   EXPECT_EQ(shown.column, ColumnAfter(kDegrees + "75"));
   Type(run, "\x14");

@@ -294,8 +294,7 @@ TEST_F(LineInput, APromptEndingInTheLastColumnStartsTheEntryOnTheNextRow) {
 TEST_F(LineInput, CtrlTShowsAndRemovesTheLabelRow) {
   Edit(Typed("12") + Ctrl('T'));
   EXPECT_TRUE(KeyLabelsShown());
-  EXPECT_EQ(RowText(scripted.at_last_wait, 25),
-            "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(RowText(scripted.at_last_wait, 25), KeyLabelRow());
   EXPECT_EQ(RowText(scripted.at_last_wait, kPromptRow), kPrompt + "12");
   EXPECT_EQ(ShownIndex(), 2);
   // The next entry switches it off again; the row is blank, the flag outlives entries.

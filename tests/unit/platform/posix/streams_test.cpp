@@ -106,6 +106,23 @@ TEST(StandardStreams, AClosedStreamIsNotTakenOverByALaterOpen) {
   EXPECT_EQ(number, 68);
 }
 
+void ComeBack(int) {}
+
+// Without a handler, or with one that comes back, a device error still does not return
+// to the operation: the process ends as a crash does, which gives the terminal back.
+TEST(StandardStreams, ADeviceErrorThatNoHandlerEndsDoesNotReturn) {
+  for (const DeviceErrorHandler handler : {static_cast<DeviceErrorHandler>(nullptr), ComeBack}) {
+    const ForkedRun run = RunForked([handler] {
+      Redirect(STDOUT_FILENO, "/dev/full", O_WRONLY);
+      PrepareStandardStreams();
+      SetDeviceErrorHandler(handler);
+      WriteSome();
+    });
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGABRT)
+        << (handler == nullptr ? "none" : "one that comes back") << ": " << run.status;
+  }
+}
+
 void OnAlarm(int) {}
 
 std::vector<std::uint8_t> Pattern() {
