@@ -303,8 +303,8 @@ function keyBytesTyped(data) {
 terminal.onData(keyBytesTyped);
 
 // What a screen reader hears: whenever the program waits for a key, the rows that came
-// since it last waited, each as a paragraph of its own. The row being typed on is the
-// reader's own echo of the keys, heard once its prompt has been, until Enter ends it.
+// since it last waited, as one message. The row being typed on is the reader's own echo
+// of the keys, heard once its prompt has been, until Enter ends it.
 const reader = {
   element: document.getElementById('reader'), heard: [], cursor: 0, scrolls: 0, entered: false,
 };
@@ -349,12 +349,10 @@ function announceRows() {
     !(typing && index === cursor && heard[index]));
   Object.assign(reader, { heard: rows, cursor, scrolls: 0, entered: false });
   if (news.length === 0) return;
-  // One message to the log, in the screen's language, a row to a line: a screen reader
-  // speaks separate additions, or the paragraphs of one, in an order of its own.
-  const batch = document.createElement('p');
-  batch.lang = 'es';
-  batch.textContent = news.join('\n');
-  reader.element.replaceChildren(batch);
+  // One message, a row to a line, as the live region's own text: a screen reader speaks
+  // separate additions, or the paragraphs of one, in an order of its own, and may drop a
+  // child's text that comes soon after the keys' echo, or say a role's name before it.
+  reader.element.textContent = news.join('\n');
 }
 
 // Once the terminal shows all it got, at a wait without a time limit or the end of a run.

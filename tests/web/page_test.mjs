@@ -644,7 +644,7 @@ describe('a screen reader and the keyboard', () => {
     await phone.close();
   });
 
-  // What each change of the log adds: one message in Spanish, a row to a line.
+  // What each change of the reader gives: one message as its own text, a row to a line.
   function listenToReader(page) {
     return page.evaluate(() => {
       window.heard = [];
@@ -652,7 +652,7 @@ describe('a screen reader and the keyboard', () => {
       new MutationObserver((changes) => {
         for (const { addedNodes } of changes) {
           if (addedNodes.length === 0) continue;
-          heard.push(addedNodes.length === 1 && addedNodes[0].lang === 'es'
+          heard.push(addedNodes.length === 1 && addedNodes[0].nodeType === Node.TEXT_NODE
             ? addedNodes[0].textContent.split('\n') : `${addedNodes.length} additions`);
         }
       }).observe(reader, { childList: true });
@@ -664,7 +664,7 @@ describe('a screen reader and the keyboard', () => {
       const page = await freshPage();
       await waitForIdle(page);
       const trim = (texts) => texts.map((text) => text.trim());
-      assert.deepEqual(await page.$eval('#reader > p[lang="es"]',
+      assert.deepEqual(await page.$eval('#reader[lang="es"][aria-live="polite"]',
         (message) => message.textContent.split('\n')), trim([kTitle, kEntryHeading, kDegrees]));
       await listenToReader(page);
       for (const entry of ['x', '100', '30', '15.5']) {
@@ -704,11 +704,17 @@ describe('a screen reader and the keyboard', () => {
       const { nodes: axNodes } = await session.send('Accessibility.getFullAXTree');
       const live = axNodes.filter((node) => !node.ignored && node.properties?.some((property) =>
         property.name === 'live' && property.value.value !== 'off'));
-      // The rows, the status line and the offer of a new version.
-      assert.deepEqual(live.map((node) => node.role.value).sort(), ['log', 'status', 'status']);
-      const log = axNodes.find((node) => node.role.value === 'log');
-      assert.deepEqual(axNodes.filter((node) => node.parentId === log.nodeId)
-        .map((node) => node.role.value), ['paragraph']);
+      // The rows, the status line and the offer of a new version. The rows' live region is
+      // a plain one whose own text is the message, in a named region that finds it: a
+      // screen reader drops or prefixes a child's or a named live role's additions.
+      assert.deepEqual(live.map((node) => node.role.value).sort(),
+        ['generic', 'status', 'status']);
+      const region = live.find((node) => node.role.value === 'generic');
+      assert.equal(region.name?.value ?? '', '');
+      assert.deepEqual(axNodes.filter((node) => node.parentId === region.nodeId)
+        .map((node) => node.role.value), ['StaticText']);
+      const around = axNodes.find((node) => node.nodeId === region.parentId);
+      assert.deepEqual([around.role.value, around.name.value], ['region', 'What the screen shows']);
       assert.deepEqual(await problemsOf(page), []);
       await page.close();
     });

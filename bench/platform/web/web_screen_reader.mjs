@@ -52,13 +52,15 @@ async function insideSession(folder) {
   // Orca writes its debug file a block at a time, unless the file is a terminal: so the
   // log goes to orca's own terminal, which script(1) copies to the file as it comes.
   const orca = execFileSync('which', ['orca'], { encoding: 'utf8' }).trim();
-  const python = readFileSync(orca, 'utf8').match(/^#!(\S+)/)[1];
+  const python = readFileSync(orca, 'utf8').match(/^#! *(\S+)/)[1];
   started.push(spawn('script', ['-qfec', `${python} ${orca} -u ${join(folder, 'prefs')} ` +
     '-d braille -d braille-monitor --debug-file=/dev/tty', logFile], { stdio: 'ignore' }));
   const server = await serveFolder(siteDir);
   let browser;
   try {
-    if (!await waitFor(() => log().includes('ORCA: Starting ATSPI registry.'))) {
+    // Orca 43 and 48 say they have started in words of their own.
+    const startedLine = /ORCA: Starting (ATSPI registry\.|Atspi main event loop)/;
+    if (!await waitFor(() => startedLine.test(log()))) {
       throw new Error('orca did not start within 20 s');
     }
     browser = await puppeteer.launch({
@@ -73,8 +75,7 @@ async function insideSession(folder) {
     // the time orca takes to say it, which is all a missing or different message costs.
     const nextMessage = async () => {
       const text = await waitFor(() => page.evaluate((before) => {
-        const text = [...document.querySelectorAll('#reader p')].map((batch) =>
-          batch.textContent).join('\n');
+        const text = document.getElementById('reader').textContent;
         return text && text !== before ? text : null;
       }, given.at(-1)?.raw ?? null));
       if (text === null) throw new Error(`the page gave nothing after "${given.at(-1)?.text}"`);
