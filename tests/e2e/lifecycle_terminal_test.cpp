@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -975,6 +976,18 @@ TEST(TerminalEndings, TheLostOutputLineStaysReadableOnTheTerminalDrawnOn) {
   EXPECT_TRUE(shell.WaitForRow(2, "rc=0"));
 }
 
+// Waits for the program's end; false, and the program killed, when it has not ended
+// within 30 s.
+bool EndsWithinHalfAMinute(pid_t pid, int& status) {
+  for (int waits = 0; waits < 300; ++waits) {
+    if (waitpid(pid, &status, WNOHANG) != 0) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
+}
+
 // The terminal stops taking output (an emulator that hangs): resizes make the run draw
 // until its terminal is full and it waits for room. An ending signal still ends it, by
 // that signal, the closing bytes given up after a short wait.
@@ -991,18 +1004,49 @@ TEST(TerminalEndings, AnEndingSignalEndsTheRunOnATerminalThatNobodyReads) {
   }
   kill(run.pid, SIGTERM);
   int status = 0;
-  pid_t ended = 0;
-  for (int waits = 0; waits < 300 && ended == 0; ++waits) {
-    ended = waitpid(run.pid, &status, WNOHANG);
-    if (ended == 0) std::this_thread::sleep_for(100ms);
-  }
-  if (ended == 0) {
-    kill(run.pid, SIGKILL);
-    waitpid(run.pid, &status, 0);
-  }
-  EXPECT_NE(ended, 0) << "still blocked after 30 s";
+  EXPECT_TRUE(EndsWithinHalfAMinute(run.pid, status)) << "still blocked after 30 s";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   close(run.master);
+}
+
+// Fills the terminal's output until it takes no more, through a descriptor of the
+// test's own, where the program's output then waits behind.
+void FillTerminal(int master) {
+  const int own = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(own, 0);
+  const std::string filler(4096, '.');
+  // The terminal moves bytes on to its reader's side a little later: full is when
+  // nothing more goes in after a pause.
+  for (bool took = true; took;) {
+    took = false;
+    while (write(own, filler.data(), filler.size()) > 0) took = true;
+    std::this_thread::sleep_for(20ms);
+  }
+  close(own);
+}
+
+// A terminal drawn on as a stream (no cursor addressing), full, whose reader takes a
+// little of it and stops: poll then finds room for less than a write holds. Every
+// ending signal still ends the run, by that signal.
+TEST(TerminalEndings, AnEndingSignalEndsTheRunOnAStreamTerminalThatStopsReading) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    PtyRun run = StartOnPty(25, 80, {{"TERM", "dumb"}});
+    ASSERT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
+    FillTerminal(run.master);
+    std::string refused;  // each refused entry is answered with a few lines
+    for (int entry = 0; entry < 200; ++entry) refused += "a\r";
+    SendToPty(run, refused);
+    std::this_thread::sleep_for(200ms);  // the program meets the full terminal
+    char taken[1000];
+    ASSERT_EQ(read(run.master, taken, sizeof taken), static_cast<ssize_t>(sizeof taken));
+    std::this_thread::sleep_for(300ms);  // and writes into the room
+    kill(run.pid, signal_number);
+    int status = 0;
+    EXPECT_TRUE(EndsWithinHalfAMinute(run.pid, status)) << "still blocked after 30 s";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    close(run.master);
+  }
 }
 
 // A stop that comes right after a continue, while the handler of the last stop takes

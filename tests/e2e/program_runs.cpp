@@ -20,6 +20,15 @@
 
 namespace {
 
+// Started in the background of a script, the tests would pass SIGINT and SIGQUIT on
+// ignored to every program they start, and the program leaves an ignored signal so; the
+// tests send both and look for the ends they bring.
+[[maybe_unused]] const bool kEndingSignalsAtTheirDefaults = [] {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGQUIT, SIG_DFL);
+  return true;
+}();
+
 std::string TemporaryPath(const std::string& name) {
   const char* directory = std::getenv("TMPDIR");
   return std::string(directory != nullptr ? directory : "/tmp") + "/zephorin_e2e_" +

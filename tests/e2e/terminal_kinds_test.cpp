@@ -8,6 +8,7 @@
 // outside reaching any terminal as a control byte.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -573,6 +574,21 @@ TEST(TerminalKinds, NoOutsideByteReachesAnyTerminalAsAControlByte) {
       EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\x18'), 1);
       EXPECT_NE(run.output.find("\x18\x1b[0m"), std::string::npos);
     }
+  }
+}
+
+// A resize or a continue while the start waits for the terminal's answers: nothing is
+// drawn before the first screen, so the NO87 text, still in the display then, never
+// shows.
+TEST(TerminalKinds, AnEventWhileTheStartWaitsForAnswersDrawsNothingEarly) {
+  for (const int signal_number : {SIGWINCH, SIGCONT}) {
+    SCOPED_TRACE(signal_number);
+    PtyRun run = StartOnPty(25, 80, {{"NO87", "unseen"}});
+    ASSERT_TRUE(ReadPtyUntil(run, "\x1b[c"));  // the last question; the wait begins
+    kill(run.pid, signal_number);
+    EXPECT_TRUE(ReadPtyUntil(run, Landmark(kDegreesPrompt)));
+    EXPECT_EQ(run.output.find("unseen"), std::string::npos);
+    EXPECT_EQ(EndRun(run), 0);
   }
 }
 

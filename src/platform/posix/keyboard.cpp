@@ -93,6 +93,15 @@ const KeyEncoding& TerminalKeyEncoding() {
   return encoding;
 }
 
+// The answers alone are waited for: nothing is drawn yet, and the display may still hold
+// what the first clear wipes (the NO87 text), so a terminal event that comes meanwhile (a
+// resize, a continue) is served by the first wait for a key. True also when poll fails:
+// the read that follows tells.
+bool WaitForAnswer(int timeout_milliseconds) {
+  pollfd watched = {KeyboardDescriptor(), POLLIN, 0};
+  return poll(&watched, 1, timeout_milliseconds) != 0;
+}
+
 // Asks the terminal, raw and held, for its cursor shape and colour, so that the end gives
 // them back; waits one round trip, and no longer than a short bound for a terminal that
 // answers nothing. Keys typed meanwhile stay for the line editor.
@@ -107,7 +116,7 @@ void AskTerminalCursor() {
   while (!answers.complete && !keyboard.input_ended) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !WaitForInput(KeyboardDescriptor(), static_cast<int>(left))) break;
+    if (left <= 0 || !WaitForAnswer(static_cast<int>(left))) break;
     const std::span<std::uint8_t> room = KeyBytesRoom(keyboard.pending);
     const ssize_t got = read(KeyboardDescriptor(), room.data(), room.size());
     NoteKeysRead();

@@ -15,6 +15,9 @@ void HandBackStandardStreams(StreamsEnd end);
 // terminal notes it at every change: the lost-output line waits until that terminal is
 // given back, as the screen's next frame would wipe it. Async-signal-safe.
 void NoteErrorStreamDrawnOn(bool drawn_on);
+// The run's own non-blocking descriptors of the terminals that standard output and
+// standard error are, as the terminal finds them (-1: none, the stream is written).
+void NoteOwnTerminalDescriptors(int output, int error);
 // Once the terminal is given back for good: the lost-output line that was kept while
 // the run drew on the terminal that standard error is. Async-signal-safe.
 void TellKeptOutputLoss();

@@ -88,6 +88,12 @@ struct StreamsState {
   char loss_line[PIPE_BUF];
   SignalShared<std::size_t> loss_line_length{0};
   SignalShared<bool> error_stream_drawn_on{false};  // as the terminal notes it
+  // Where standard output or error is a terminal, the run writes it through a
+  // non-blocking descriptor of its own, as the terminal notes it: a blocking write to a
+  // terminal waits until all its bytes are taken, however little room poll found, and
+  // the output is written with the signals held.
+  SignalShared<int> output_descriptor{STDOUT_FILENO};
+  SignalShared<int> error_descriptor{STDERR_FILENO};
   InputState input;
   OutputState output;
 };
@@ -194,22 +200,44 @@ enum class OutputWait { AsLong, Briefly };
 constexpr int kBriefWaitMilliseconds = 100;
 constexpr int kBriefWaits = 10;
 
+bool Refused(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// A terminal in which poll found room may still refuse the next byte as it sends it
+// (a line feed that becomes two): that is a wait for room too, taken as a pause. False
+// when a brief wait has used up its time.
+bool PauseAfterRefusal(OutputWait wait, int& waits_left) {
+  poll(nullptr, 0, kBriefWaitMilliseconds);
+  return wait == OutputWait::AsLong || --waits_left > 0;
+}
+
+// Nowhere is left to tell it when the line cannot go out.
 void WriteErrorLine(const char* line, std::size_t length, OutputWait wait) {
-  pollfd ready{STDERR_FILENO, POLLOUT, 0};
-  const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds * kBriefWaits;
-  int polled;
-  while ((polled = poll(&ready, 1, timeout)) < 0 && errno == EINTR && wait == OutputWait::AsLong) {
-  }
-  if (polled != 1) return;
-  if (write(STDERR_FILENO, line, length) < 0) {
-    // Nowhere left to tell it.
+  const int descriptor = streams.error_descriptor.load();
+  const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds;
+  int waits_left = kBriefWaits;
+  std::size_t sent = 0;
+  while (sent < length) {
+    pollfd ready{descriptor, POLLOUT, 0};
+    const int polled = poll(&ready, 1, timeout);
+    if (polled < 0 && errno != EINTR) return;
+    if (polled <= 0) {
+      if (wait == OutputWait::Briefly && --waits_left == 0) return;
+      continue;
+    }
+    const ssize_t written = write(descriptor, line + sent, length - sent);
+    if (written > 0) sent += static_cast<std::size_t>(written);
+    if (written >= 0 || errno == EINTR) continue;
+    if (!Refused(errno) || !PauseAfterRefusal(wait, waits_left)) return;
   }
 }
 
 // One line on standard error, once: nothing else of the program goes there, so whoever
-// ran it learns there that what it wrote from now on went nowhere. One write of less
-// than a pipe takes at once, after a wait for room: standard error may be the very pipe
-// whose reader stopped, and an ending signal waits no more than a second for it.
+// ran it learns there that what it wrote from now on went nowhere. A pipe takes a write
+// of less than a pipe whole, after a wait for room (a terminal may take it in parts):
+// standard error may be the very pipe whose reader stopped, and an ending signal waits
+// no more than a second for it.
 void TellOutputLost(const char* reason, OutputWait wait = OutputWait::AsLong) {
   if (streams.output_loss_told) return;
   streams.output_loss_told = true;
@@ -257,10 +285,11 @@ sigset_t HoldSignals() {
 // with signals let through.
 int SendHeldOutput(OutputWait wait) {
   const std::size_t chunk = WriteChunk();
+  const int descriptor = streams.output_descriptor.load();
   OutputState& output = streams.output;
   int waits_left = kBriefWaits;
   for (;;) {
-    pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+    pollfd ready{descriptor, POLLOUT, 0};
     const int timeout = wait == OutputWait::AsLong ? -1 : kBriefWaitMilliseconds;
     const int polled = poll(&ready, 1, timeout);
     if (polled < 0 && errno != EINTR) return errno;
@@ -269,9 +298,9 @@ int SendHeldOutput(OutputWait wait) {
     const sigset_t previous = HoldSignals();
     const std::size_t written = output.written.load();
     const std::size_t held = output.held.load();
-    const ssize_t sent = held > written ? write(STDOUT_FILENO, output.block + written,
-                                                std::min(held - written, chunk))
-                                        : 0;
+    const ssize_t sent =
+        held > written ? write(descriptor, output.block + written, std::min(held - written, chunk))
+                       : 0;
     const int error = errno;
     if (sent > 0) {
       output.written.store(written + static_cast<std::size_t>(sent));
@@ -284,7 +313,9 @@ int SendHeldOutput(OutputWait wait) {
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (done) return 0;
-    if (sent < 0 && error != EINTR && error != EAGAIN && error != EWOULDBLOCK) return error;
+    if (sent >= 0 || error == EINTR) continue;
+    if (!Refused(error)) return error;
+    if (!PauseAfterRefusal(wait, waits_left)) return kReaderStopped;
   }
 }
 
@@ -594,6 +625,11 @@ void EndOnForeignTerminal() {
 
 void NoteErrorStreamDrawnOn(bool drawn_on) {
   streams.error_stream_drawn_on.store(drawn_on);
+}
+
+void NoteOwnTerminalDescriptors(int output, int error) {
+  streams.output_descriptor.store(output >= 0 ? output : STDOUT_FILENO);
+  streams.error_descriptor.store(error >= 0 ? error : STDERR_FILENO);
 }
 
 void TellKeptOutputLoss() {

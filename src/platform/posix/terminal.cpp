@@ -95,6 +95,16 @@ int OpenTerminalOf(int stream, int controlling) {
   return stream;
 }
 
+// The run's own descriptor of the terminal that the stream is; -1 where it has none.
+// Those it opened itself come after the standard streams, which are all open.
+int OwnDescriptorOf(int stream) {
+  if (isatty(stream) != 1) return -1;
+  for (const int own : {terminal.keys, terminal.screen}) {
+    if (own > STDERR_FILENO && SameDevice(own, stream)) return own;
+  }
+  return -1;
+}
+
 void EnsureFound() {
   if (terminal.found) return;
   terminal.found = true;
@@ -120,6 +130,7 @@ void EnsureFound() {
   }
   terminal.screen_is_error_stream =
       isatty(STDERR_FILENO) == 1 && SameDevice(terminal.screen, STDERR_FILENO);
+  NoteOwnTerminalDescriptors(OwnDescriptorOf(STDOUT_FILENO), OwnDescriptorOf(STDERR_FILENO));
 }
 
 // The streams keep the lost-output line while the screen held is standard error's
