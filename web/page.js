@@ -352,7 +352,11 @@ function announceRows() {
   // One message, a row to a line, as the live region's own text: a screen reader speaks
   // separate additions, or the paragraphs of one, in an order of its own, and may drop a
   // child's text that comes soon after the keys' echo, or say a role's name before it.
-  reader.element.textContent = news.join('\n');
+  // A screen reader hears a change of the text alone: a message the same as the one
+  // before (a refusal after a refusal) ends in a no-break space, heard as nothing.
+  const message = news.join('\n');
+  reader.element.textContent =
+    reader.element.textContent === message ? `${message}\u00a0` : message;
 }
 
 // Once the terminal shows all it got, at a wait without a time limit or the end of a run.

@@ -644,16 +644,23 @@ describe('a screen reader and the keyboard', () => {
     await phone.close();
   });
 
-  // What each change of the reader gives: one message as its own text, a row to a line.
+  // What each change of the reader gives: one message as its own text, a row to a line,
+  // each row as it is heard (without its blanks); and whether each text differs from the
+  // one before, as a screen reader hears only a changed text.
   function listenToReader(page) {
     return page.evaluate(() => {
       window.heard = [];
+      window.unchanged = 0;
       const reader = document.getElementById('reader');
+      let before = reader.textContent;
       new MutationObserver((changes) => {
         for (const { addedNodes } of changes) {
           if (addedNodes.length === 0) continue;
+          if (reader.textContent === before) unchanged += 1;
+          before = reader.textContent;
           heard.push(addedNodes.length === 1 && addedNodes[0].nodeType === Node.TEXT_NODE
-            ? addedNodes[0].textContent.split('\n') : `${addedNodes.length} additions`);
+            ? addedNodes[0].textContent.split('\n').map((row) => row.trim())
+            : `${addedNodes.length} additions`);
         }
       }).observe(reader, { childList: true });
     });
@@ -674,7 +681,7 @@ describe('a screen reader and the keyboard', () => {
         await waitForIdle(page);
       }
       assert.deepEqual(await page.evaluate(() => heard), [
-        [kRedoFromStart, kDegrees.trim()], [kMinutes.trim()], [kSeconds.trim()],
+        [kRedoFromStart.trim(), kDegrees.trim()], [kMinutes.trim()], [kSeconds.trim()],
         trim([kResultHeading, resultLine(' 6 ', ' 42 ', ' 1.032 '), kClosing]),
       ]);
       assert.deepEqual(await problemsOf(page), []);
@@ -732,7 +739,8 @@ describe('a screen reader and the keyboard', () => {
       }
       assert.equal((await screenRows(page)).includes(kTitle), false, 'the screen did not scroll');
       assert.deepEqual(await page.evaluate(() => heard),
-        Array(12).fill([kRedoFromStart, kDegrees.trim()]));
+        Array(12).fill([kRedoFromStart.trim(), kDegrees.trim()]));
+      assert.equal(await page.evaluate(() => unchanged), 0, 'a refusal gave the same text');
       await page.close();
     });
 

@@ -1,6 +1,6 @@
 // What orca speaks of the page, checked: Debian's orca, at-spi and speech-dispatcher with
 // espeak-ng on ALSA's null device, in a session bus, Xvfb display and folders of their
-// own, and chromium with a head and its accessibility on. The dialogue of a refusal and
+// own, and chromium with a head and its accessibility on. The dialogue of two refusals and
 // three values is typed; orca's debug log gives what it said and in which voice's
 // language. It fails, naming the difference, unless orca said each message the page's
 // reader gave, in order, each once, the first screen top to bottom, in Spanish.
@@ -83,7 +83,11 @@ async function insideSession(folder) {
       await waitFor(() => spoken(log()).some((said) => said.text === rowsOf(text)), 5);
     };
     await nextMessage();
-    for (const entry of ['x', '100', '30', '15.5']) {
+    // Two refusals in a row: the second is the same message again. Orca holds back a
+    // message the same as the one it said less than a second before, unless it has seen
+    // a key since; these keys reach the browser alone, so a user's second passes first.
+    for (const entry of ['x', 'x', '100', '30', '15.5']) {
+      await pause(1000);
       await page.keyboard.type(entry);
       await page.keyboard.press('Enter');
       await nextMessage();
@@ -116,11 +120,12 @@ const texts = ['screen_texts.hpp', 'screen_texts.cpp'].map((file) => readFileSyn
 const text = (key) => texts.match(new RegExp(`${key}[^"]*"([^"]*)"`))[1].trim();
 const escaped = (row) => row.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
-// What the page must give, wait by wait: the first screen top to bottom, the refusal and
+// What the page must give, wait by wait: the first screen top to bottom, each refusal and
 // the prompt again, each prompt, the result; each row once.
 const row = (key) => escaped(text(key));
 const dialogue = [
   [row('kTitle'), row('kEntryHeading'), row('kDegreesPrompt')],
+  [row('ReportText, 0'), row('kDegreesPrompt')],
   [row('ReportText, 0'), row('kDegreesPrompt')],
   [row('kMinutesPrompt')],
   [row('kSecondsPrompt')],
